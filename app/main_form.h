@@ -1,0 +1,133 @@
+#pragma once
+// The one window of the program: a three-page wizard.
+// Members are grouped by subsystem; each group's methods are defined in that
+// subsystem's folder (devices/, packages/, update/), the rest in app/.
+
+#include "devlibs/device_libs.h"
+
+#include <QIcon>
+#include <QList>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QStyleOptionViewItem;
+class TProgramThread;
+namespace platform {
+class TDeviceNotifier;
+}
+
+class TMainForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMainForm(const TDeviceLibs& libs, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // --- Controls (app/main_form_layout.cpp builds them) ---
+    QTabWidget* PageControl = nullptr;
+    QWidget* ReadmeSheet = nullptr;
+    QWidget* SelectDevicesSheet = nullptr;
+    QWidget* UpdateSheet = nullptr;
+    QFrame* Panel4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QPlainTextEdit* ReadmeMemo = nullptr;
+    QFrame* Panel1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label7 = nullptr;
+    QTreeWidget* ListView = nullptr;
+    QPushButton* RefreshBtn = nullptr;
+    QPushButton* SelectAllBtn = nullptr;
+    QPushButton* SelectNoneBtn = nullptr;
+    QLabel* Label2 = nullptr;
+    QPushButton* ProgramBtn = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* StatusText = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QFrame* Panel2 = nullptr;
+    QPushButton* NextBtn = nullptr;
+    QPushButton* BackBtn = nullptr;
+    QPushButton* CloseBtn = nullptr;
+    QList<QIcon> ImageListDevList; // nine 16 x 16 pictures, indices 0 to 8
+    QMenu* PopupMenu1 = nullptr;
+    QAction* ReadMe1 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* FlashLEDs1 = nullptr;
+    QAction* RefreshAction = nullptr;
+    QAction* SelectAllAction = nullptr;
+    QAction* SelectNoneAction = nullptr;
+
+    // --- Application shell (app/) ---
+    void FormShow();
+    long WMDeviceChange();
+    void PageControlChange();
+    void NextBtnClick();
+    void BackBtnClick();
+    void CloseBtnClick();
+    void ListViewChange();
+
+    // --- Device list (devices/) ---
+    void RefreshDeviceList();
+    int HardwareTypeToImageIndex(uint32_t hardwareType) const;
+    void RefreshBtnClick();
+    void ListViewSelectItem(QTreeWidgetItem* Item, bool Selected);
+    void SelectAllBtnClick();
+    void SelectNoneBtnClick();
+    void ListViewDblClick();
+    void PopupMenu1Popup();
+    void ListViewMouseMove();
+    // Called for every cell about to be drawn; SubItem 0 is the caption column.
+    void ListViewCustomDrawSubItem(QTreeWidgetItem* Item, int SubItem, QStyleOptionViewItem& option);
+    void ListViewClick();
+    void ReadMe1Click();
+    void FlashLEDs1Click();
+
+    // --- Update run (update/) ---
+    void ProgramBtnClick();
+    int32_t ProgramNonblocking(TProgramThread* Thread);
+
+    const TDeviceLibs& Libs() const { return m_libs; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildLayout();
+    void ConnectHandlers();
+    void ConnectDeviceListHandlers(); // devices/
+    void UpdateNextButton();
+
+    // packages/
+    QString FindFirmwareFolder(QTreeWidgetItem* row) const;
+    QString ReadPackageVersion(const QString& folder) const;
+    void OpenReleaseNotes(const QString& folder) const;
+
+    // devices/
+    bool ReleaseNotesItemAtCursor(QTreeWidgetItem*& row) const;
+    void FlashSelectedLeds();
+
+    TDeviceLibs m_libs;
+    std::unique_ptr<platform::TDeviceNotifier> m_deviceNotifier;
+    bool m_shown = false;
+    bool m_runActive = false;     // an update run is under way
+    bool m_closeRequested = false; // the close box was pressed during a run
+
+    bool DoNotUpdateList = false;
+    bool Finished = false;
+    int32_t iDrvIndex = 0;
+    int32_t iRelNotesIndex = 0;
+
+    friend class TMainFormTestAccess;
+};
+
+extern TMainForm* MainForm;

@@ -1,0 +1,30 @@
+#pragma once
+// Calling convention and linkage shared by the three device libraries.
+
+#include <stdint.h>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define ZEL_API __stdcall
+#else
+#define ZEL_API
+#endif
+
+// The simulated libraries define ZEL_BUILDING_LIBRARY to export the functions;
+// the program never links them and reaches them only through the loader.
+#if defined(ZEL_BUILDING_LIBRARY)
+#if defined(_WIN32)
+#define ZEL_EXPORT __declspec(dllexport)
+#else
+#define ZEL_EXPORT __attribute__((visibility("default")))
+#endif
+#else
+#define ZEL_EXPORT
+#endif
+
+#ifdef __cplusplus
+#define ZEL_EXTERN_C extern "C"
+#else
+#define ZEL_EXTERN_C
+#endif
+
+#define ZEL_DECL(ret) ZEL_EXTERN_C ZEL_EXPORT ret ZEL_API

@@ -1,0 +1,8 @@
+#include "tests/support/test_support.h"
+
+#include <QCoreApplication>
+
+QString TestBinaryDir()
+{
+    return QCoreApplication::applicationDirPath();
+}

@@ -1,0 +1,10 @@
+// The update run: program every ticked device, restart them, report.
+
+#include "app/main_form.h"
+
+void TMainForm::ProgramBtnClick() {}
+
+int32_t TMainForm::ProgramNonblocking(TProgramThread*)
+{
+    return -1;
+}
