@@ -2,6 +2,7 @@
 // text and settings, laid out for 96 dots per inch.
 
 #include "app/main_form.h"
+#include "devices/device_pictures.h"
 
 #include <QAction>
 #include <QFrame>
@@ -208,4 +209,5 @@ void TMainForm::BuildLayout()
     setTabOrder(RefreshBtn, SelectAllBtn);
     setTabOrder(SelectAllBtn, SelectNoneBtn);
     setTabOrder(Memo1, ProgramBtn);
+    ImageListDevList = LoadDevicePictures();
 }
