@@ -100,6 +100,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override; // Enter gives the default button, Esc Close
+    bool eventFilter(QObject* watched, QEvent* event) override; // window shortcuts win over text boxes
 
 private:
     void BuildLayout();
@@ -110,6 +112,8 @@ private:
     // packages/
     QString FindFirmwareFolder(QTreeWidgetItem* row) const;
     QString ReadPackageVersion(const QString& folder) const;
+    // As above, and for "currentdir" the version of the tag's family's package in the working directory.
+    QString ReadPackageVersion(const QString& folder, const QString& tag) const;
     void OpenReleaseNotes(const QString& folder) const;
 
     // devices/
