@@ -4,55 +4,56 @@
 
 namespace platform {
 
-namespace {
-void CALLBACK WakeOnly(ULONG_PTR) {}
-} // namespace
-
+// A second auto-reset event carries Interrupt(): it can be set from any thread
+// at any time, also before the waiter has started to wait, and it never
+// consumes the real signal.
 struct TAutoEvent::TImpl {
     HANDLE event = nullptr;
-    HANDLE waiter = nullptr; // the thread that waits, duplicated for QueueUserAPC
+    HANDLE interrupt = nullptr;
 };
 
 TAutoEvent::TAutoEvent() : m_impl(std::make_unique<TImpl>())
 {
     m_impl->event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    m_impl->interrupt = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 }
 
 TAutoEvent::~TAutoEvent()
 {
     if (m_impl->event != nullptr)
         CloseHandle(m_impl->event);
-    if (m_impl->waiter != nullptr)
-        CloseHandle(m_impl->waiter);
+    if (m_impl->interrupt != nullptr)
+        CloseHandle(m_impl->interrupt);
 }
 
 bool TAutoEvent::IsValid() const
 {
-    return m_impl->event != nullptr;
+    return m_impl->event != nullptr && m_impl->interrupt != nullptr;
 }
 
 bool TAutoEvent::Signal()
 {
-    return SetEvent(m_impl->event) != 0;
+    return m_impl->event != nullptr && SetEvent(m_impl->event) != 0;
 }
 
 void TAutoEvent::Interrupt()
 {
-    // An alertable wait ends with WAIT_IO_COMPLETION once an APC is queued to it.
-    if (m_impl->waiter != nullptr)
-        QueueUserAPC(WakeOnly, m_impl->waiter, 0);
+    if (m_impl->interrupt != nullptr)
+        SetEvent(m_impl->interrupt);
 }
 
 WaitResult TAutoEvent::Wait(std::chrono::milliseconds timeout)
 {
-    if (m_impl->waiter == nullptr)
-        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &m_impl->waiter, 0, FALSE,
-                        DUPLICATE_SAME_ACCESS);
+    if (!IsValid())
+        return WaitResult::Failed;
+    // The real event comes first: when both are set, the signal wins and the
+    // interrupt stays for the next wait.
+    const HANDLE handles[2] = {m_impl->event, m_impl->interrupt};
     const DWORD limit = timeout.count() < 0 ? INFINITE : static_cast<DWORD>(timeout.count());
-    switch (WaitForSingleObjectEx(m_impl->event, limit, TRUE)) {
+    switch (WaitForMultipleObjects(2, handles, FALSE, limit)) {
     case WAIT_OBJECT_0: return WaitResult::Signalled;
+    case WAIT_OBJECT_0 + 1: return WaitResult::Interrupted;
     case WAIT_TIMEOUT: return WaitResult::TimedOut;
-    case WAIT_IO_COMPLETION: return WaitResult::Interrupted;
     default: return WaitResult::Failed;
     }
 }

@@ -3,8 +3,3 @@
 #include "app/main_form.h"
 
 void TMainForm::ProgramBtnClick() {}
-
-int32_t TMainForm::ProgramNonblocking(TProgramThread*)
-{
-    return -1;
-}

@@ -1,0 +1,32 @@
+#include "update/log_join.h"
+
+namespace {
+
+// An open line that the user has deleted by hand cannot be continued, so the
+// text then starts a line of its own.
+void EndSegment(TLogLines& log, bool lineOpen, const QString& segment)
+{
+    if (lineOpen && log.LineCount() > 0)
+        log.ContinueLastLine(segment);
+    else
+        log.AppendLine(segment);
+}
+
+} // namespace
+
+bool AppendLogText(TLogLines& log, bool lineOpen, const QString& text)
+{
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype lineFeed = text.indexOf(QLatin1Char('\n'), start);
+        if (lineFeed < 0)
+            break;
+        EndSegment(log, lineOpen, text.sliced(start, lineFeed - start));
+        lineOpen = false;
+        start = lineFeed + 1;
+    }
+    if (start == text.size())
+        return lineOpen;
+    EndSegment(log, lineOpen, text.sliced(start));
+    return true;
+}

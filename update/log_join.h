@@ -1,0 +1,21 @@
+#pragma once
+// Joins the pieces of progress text that a flashing library prints into the
+// lines of the log. A piece need not be a whole line: a piece without a line
+// feed at its end leaves the last line open for the next piece.
+
+#include <QString>
+
+// The operations the joining step needs from the log.
+class TLogLines {
+public:
+    virtual ~TLogLines() = default;
+    virtual int LineCount() const = 0;
+    // Replaces the last line by itself followed by text.
+    virtual void ContinueLastLine(const QString& text) = 0;
+    virtual void AppendLine(const QString& line) = 0;
+};
+
+// Shows text in the log and returns the new state of lineOpen (true while the
+// last line of the log is unfinished). A line feed ends a line; a carriage
+// return is an ordinary character.
+bool AppendLogText(TLogLines& log, bool lineOpen, const QString& text);

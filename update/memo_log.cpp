@@ -1,0 +1,55 @@
+#include "update/memo_log.h"
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+bool IsEmpty(const QTextBlock& block)
+{
+    return block.length() <= 1; // the length counts the paragraph separator
+}
+
+} // namespace
+
+TMemoLog::TMemoLog(QPlainTextEdit& memo) : m_memo(memo) {}
+
+int TMemoLog::LineCount() const
+{
+    const QTextDocument* document = m_memo.document();
+    return document->blockCount() - (IsEmpty(document->lastBlock()) ? 1 : 0);
+}
+
+void TMemoLog::ContinueLastLine(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    QTextBlock last = m_memo.document()->lastBlock();
+    if (IsEmpty(last) && last.previous().isValid())
+        last = last.previous();
+    // Insert at the end of the line only: the rest of the document is not touched.
+    QTextCursor cursor(last);
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.insertText(text);
+}
+
+void TMemoLog::AppendLine(const QString& line)
+{
+    QTextCursor cursor(m_memo.document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    if (!IsEmpty(cursor.block()))
+        cursor.insertBlock();
+    cursor.insertText(line);
+    cursor.insertBlock();
+    cursor.endEditBlock();
+}
+
+void TMemoLog::ShowEnd()
+{
+    QScrollBar* scrollBar = m_memo.verticalScrollBar();
+    scrollBar->setValue(scrollBar->maximum());
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The log memo seen as lines for the joining step.
+//
+// Each line of the log ends with a line break, as a line added to a memo does,
+// so the document always ends in an empty paragraph: an empty document has no
+// lines, and a document holding one empty line ("\n") has one. Text the user
+// typed after the last line break counts as a line of its own.
+
+#include "update/log_join.h"
+
+class QPlainTextEdit;
+
+class TMemoLog : public TLogLines {
+public:
+    explicit TMemoLog(QPlainTextEdit& memo);
+    int LineCount() const override;
+    void ContinueLastLine(const QString& text) override;
+    void AppendLine(const QString& line) override;
+    // Scrolls so that the last line is in view.
+    void ShowEnd();
+
+private:
+    QPlainTextEdit& m_memo;
+};

@@ -1,0 +1,61 @@
+#include "update/program_thread.h"
+
+#include "update/gui_handover.h"
+
+#include <QCoreApplication>
+
+using platform::TAutoEvent;
+using platform::WaitResult;
+
+TProgramThread::TProgramThread(const QByteArray& dn, int32_t i, const TDeviceLibs& libs)
+    : StartEvent(std::make_unique<TAutoEvent>()), DoneEvent(std::make_unique<TAutoEvent>()), Index(i),
+      DriverName(dn), m_libs(libs)
+{
+}
+
+TProgramThread::~TProgramThread()
+{
+    // A worker still waiting for its go signal gives up instead of keeping the
+    // events (and this object) alive.
+    if (StartEvent != nullptr)
+        StartEvent->Interrupt();
+    // A worker that is still programming may be waiting on the GUI thread to
+    // show its progress text; keep serving it, or joining would never end.
+    const QCoreApplication* application = QCoreApplication::instance();
+    const bool onGuiThread = application != nullptr && QThread::currentThread() == application->thread();
+    while (!wait(QDeadlineTimer(onGuiThread ? 10 : QDeadlineTimer::Forever))) {
+        if (onGuiThread)
+            gui_handover::ServePending();
+    }
+}
+
+bool TProgramThread::EventsValid() const
+{
+    return StartEvent != nullptr && StartEvent->IsValid() && DoneEvent != nullptr && DoneEvent->IsValid();
+}
+
+void TProgramThread::run()
+{
+    if (!EventsValid())
+        return;
+    DoneEvent->Signal();
+    if (StartEvent->Wait(TAutoEvent::Infinite) != WaitResult::Signalled)
+        return;
+    try {
+        ProgramBlocking();
+    } catch (...) {
+        // The GUI thread waits for the done signal; an error must not keep it waiting.
+        Status = -1;
+    }
+    DoneEvent->Signal();
+}
+
+void TVaxoThread::ProgramBlocking()
+{
+    Status = Libs().DoProgram != nullptr ? Libs().DoProgram(Index) : -1;
+}
+
+void TZentuThread::ProgramBlocking()
+{
+    Status = Libs().DoProgramZentu != nullptr ? Libs().DoProgramZentu(DriverName.constData(), Index) : -1;
+}
