@@ -222,19 +222,16 @@ int32_t ProfileInt(QStringView text, int32_t defaultValue)
     return ParseProfileInt(text).value_or(defaultValue);
 }
 
-int32_t ProfileInt(const std::optional<QString>& text, int32_t defaultValue)
-{
-    return text ? ProfileInt(QStringView(*text), defaultValue) : defaultValue;
-}
-
 int32_t ReadProfileInt(const QByteArray& fileBytes, QStringView section, QStringView key, int32_t defaultValue)
 {
-    return ProfileInt(ReadProfileString(fileBytes, section, key), defaultValue);
+    const std::optional<QString> text = ReadProfileString(fileBytes, section, key);
+    return text ? ProfileInt(*text, defaultValue) : defaultValue;
 }
 
 int32_t ReadProfileIntFromFile(const QString& path, QStringView section, QStringView key, int32_t defaultValue)
 {
-    return ProfileInt(ReadProfileStringFromFile(path, section, key), defaultValue);
+    const std::optional<QString> text = ReadProfileStringFromFile(path, section, key);
+    return text ? ProfileInt(*text, defaultValue) : defaultValue;
 }
 
 } // namespace packages

@@ -36,7 +36,6 @@ std::optional<int32_t> ParseProfileInt(QStringView text);
 
 // ParseProfileInt with defaultValue for text that is no integer.
 int32_t ProfileInt(QStringView text, int32_t defaultValue = -1);
-int32_t ProfileInt(const std::optional<QString>& text, int32_t defaultValue = -1);
 
 // The value of key in section as an integer; defaultValue when it is absent or no integer.
 int32_t ReadProfileInt(const QByteArray& fileBytes, QStringView section, QStringView key, int32_t defaultValue);
