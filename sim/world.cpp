@@ -1,0 +1,174 @@
+#include "sim/world.h"
+
+#include "sim/text_util.h"
+#include "sim/trace.h"
+#include "zelsim_demo_scenario.h" // generated from demo/scenario.txt
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace zelsim {
+
+namespace {
+
+std::mutex g_worldMutex;
+TWorld g_world;
+bool g_loaded = false;
+std::string g_lastError;
+
+std::string DemoScenarioText()
+{
+    return std::string(reinterpret_cast<const char*>(kZelsimDemoScenario), sizeof kZelsimDemoScenario);
+}
+
+// Called with the world locked, once per process: the environment's scenario or the demo's.
+void LoadAtStart()
+{
+    std::string text = DemoScenarioText();
+    std::string origin = "the built-in demo scenario";
+    if (const char* path = std::getenv("ZELSIM_SCENARIO"); path != nullptr && *path != '\0') {
+        origin = path;
+        std::ifstream file(path, std::ios::binary);
+        if (!file) {
+            g_lastError = std::string("cannot read the scenario file ") + path;
+            std::fprintf(stderr, "zelsim: %s; no devices are attached\n", g_lastError.c_str());
+            return;
+        }
+        std::ostringstream content;
+        content << file.rdbuf();
+        text = content.str();
+    }
+    TScenario scenario;
+    if (!ParseScenario(text, scenario, g_lastError)) {
+        std::fprintf(stderr, "zelsim: %s, %s; no devices are attached\n", origin.c_str(), g_lastError.c_str());
+        return;
+    }
+    g_world.scenario = std::move(scenario);
+    g_world.LoadState();
+}
+
+} // namespace
+
+TWorldLock::TWorldLock() : m_lock(g_worldMutex), m_world(&g_world)
+{
+    if (!g_loaded) {
+        g_loaded = true;
+        LoadAtStart();
+    }
+}
+
+bool ResetWorld(const std::string& text, std::string& error)
+{
+    TScenario scenario;
+    std::lock_guard<std::mutex> lock(g_worldMutex);
+    g_loaded = true;
+    if (!ParseScenario(text, scenario, error)) {
+        g_lastError = error;
+        return false;
+    }
+    g_lastError.clear();
+    g_world = TWorld{};
+    g_world.scenario = std::move(scenario);
+    g_world.LoadState();
+    ClearTrace();
+    return true;
+}
+
+std::string LastError()
+{
+    std::lock_guard<std::mutex> lock(g_worldMutex);
+    return g_lastError;
+}
+
+int TWorld::AttachedSet() const
+{
+    if (!scenario.hasSecondSet)
+        return 0;
+    if (scenario.secondAfterInit >= 0 && initCalls > scenario.secondAfterInit)
+        return 1;
+    if (!scenario.secondWhenFile.empty()) {
+        std::error_code error;
+        if (std::filesystem::exists(scenario.secondWhenFile, error))
+            return 1;
+    }
+    return 0;
+}
+
+const TCard* TWorld::FindCard(int32_t cardNumber) const
+{
+    for (const TCard& card : scenario.sets[AttachedSet()]) {
+        if (card.cardNumber == cardNumber && !IsRemoved(card))
+            return &card;
+    }
+    return nullptr;
+}
+
+void TWorld::ListChannels()
+{
+    listedSet = AttachedSet();
+    channels.clear();
+    const std::vector<TCard>& cards = scenario.sets[listedSet];
+    for (size_t c = 0; c < cards.size(); ++c) {
+        if (IsRemoved(cards[c]))
+            continue;
+        for (size_t k = 0; k < cards[c].channels.size(); ++k)
+            channels.push_back({c, k});
+    }
+}
+
+std::array<uint16_t, 4> TWorld::Firmware(const TChannelItems& channel) const
+{
+    const auto found = programmed.find(channel.serial);
+    return found != programmed.end() ? found->second : channel.firmware;
+}
+
+void TWorld::LoadState()
+{
+    if (scenario.stateFile.empty())
+        return;
+    std::ifstream file(scenario.stateFile);
+    std::string line;
+    while (std::getline(file, line)) {
+        const auto parts = SplitList(line);
+        if (parts.size() != 5)
+            continue;
+        std::array<std::optional<int64_t>, 5> numbers;
+        bool valid = true;
+        for (size_t i = 0; i < 5; ++i) {
+            numbers[i] = ParseInteger(parts[i]);
+            valid = valid && numbers[i].has_value() && (i == 0 || (*numbers[i] >= 0 && *numbers[i] <= 65535));
+        }
+        if (!valid)
+            continue;
+        auto& words = programmed[static_cast<int32_t>(*numbers[0])];
+        for (size_t i = 0; i < 4; ++i)
+            words[i] = static_cast<uint16_t>(*numbers[i + 1]);
+    }
+}
+
+void TWorld::SaveState() const
+{
+    if (scenario.stateFile.empty())
+        return;
+    // Written beside and renamed, so a reader never sees half a file.
+    const std::string temporary = scenario.stateFile + ".new";
+    {
+        std::ofstream file(temporary, std::ios::trunc);
+        file << "# serial w0 w1 w2 w3 of each device programmed by the simulator\n";
+        for (const auto& [serial, words] : programmed)
+            file << serial << ' ' << words[0] << ' ' << words[1] << ' ' << words[2] << ' ' << words[3] << '\n';
+        if (!file) {
+            std::fprintf(stderr, "zelsim: cannot write the state file %s\n", temporary.c_str());
+            return;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, scenario.stateFile, error);
+    if (error)
+        std::fprintf(stderr, "zelsim: cannot write the state file %s\n", scenario.stateFile.c_str());
+}
+
+} // namespace zelsim
