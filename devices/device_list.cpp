@@ -69,9 +69,10 @@ void TMainForm::RefreshDeviceList()
             iRelNotesIndex = DeviceRow::kReleaseNotes;
             DeviceRow::SetSubItem(*row, DeviceRow::kDriverTag, data->driverTag);
             iDrvIndex = DeviceRow::kDriverTag;
-            // The lookup reads the card number and the tag back from the row.
+            // The lookup reads the card number and the tag back from the row. In the
+            // working directory itself the family decides which package applies.
             const QString folder = FindFirmwareFolder(row);
-            DeviceRow::SetSubItem(*row, DeviceRow::kNewFirmwareVersion, ReadPackageVersion(folder));
+            DeviceRow::SetSubItem(*row, DeviceRow::kNewFirmwareVersion, ReadPackageVersion(folder, data->driverTag));
             DeviceRow::SetChannel(*row, channel);
         }
     }
