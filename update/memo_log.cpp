@@ -6,6 +6,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace {
 
 bool IsEmpty(const QTextBlock& block)
@@ -14,6 +16,25 @@ bool IsEmpty(const QTextBlock& block)
 }
 
 } // namespace
+
+QString MemoText(const QString& text)
+{
+    const auto breaksParagraph = [](QChar c) {
+        return c == QLatin1Char('\r') || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
+    };
+    if (std::none_of(text.cbegin(), text.cend(), breaksParagraph))
+        return text;
+    QString shown = text;
+    for (QChar& c : shown) {
+        if (c == QLatin1Char('\r'))
+            c = QChar(0x240D); // SYMBOL FOR CARRIAGE RETURN
+        else if (c == QChar::ParagraphSeparator)
+            c = QChar::LineSeparator;
+        else if (breaksParagraph(c)) // the frame markers of a text document
+            c = QChar::ReplacementCharacter;
+    }
+    return shown;
+}
 
 TMemoLog::TMemoLog(QPlainTextEdit& memo) : m_memo(memo) {}
 
@@ -33,7 +54,7 @@ void TMemoLog::ContinueLastLine(const QString& text)
     // Insert at the end of the line only: the rest of the document is not touched.
     QTextCursor cursor(last);
     cursor.movePosition(QTextCursor::EndOfBlock);
-    cursor.insertText(text);
+    cursor.insertText(MemoText(text));
 }
 
 void TMemoLog::AppendLine(const QString& line)
@@ -43,7 +64,7 @@ void TMemoLog::AppendLine(const QString& line)
     cursor.beginEditBlock();
     if (!IsEmpty(cursor.block()))
         cursor.insertBlock();
-    cursor.insertText(line);
+    cursor.insertText(MemoText(line));
     cursor.insertBlock();
     cursor.endEditBlock();
 }

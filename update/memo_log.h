@@ -10,6 +10,12 @@
 
 class QPlainTextEdit;
 
+// The form a line takes in the memo. A text document treats a carriage return
+// (and the Unicode paragraph separator) as a paragraph break, which would split
+// the line; they are shown as their visible pictures instead, so the line stays
+// whole and the character stays in view.
+QString MemoText(const QString& text);
+
 class TMemoLog : public TLogLines {
 public:
     explicit TMemoLog(QPlainTextEdit& memo);
