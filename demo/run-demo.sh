@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Starts the wizard on this demo folder with the simulated devices, from the
+# versions in scenario.txt (programmed versions of an earlier demo are dropped).
+# Usage: demo/run-demo.sh [build folder]   (default: build)
+set -euo pipefail
+demo="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build="$(cd "${1:-$demo/../build}" && pwd)"
+program="$build/bin/zentuflash_gui"
+if [[ ! -x "$program" ]]; then
+    echo "No wizard at $program; build it first: cmake --preset default && cmake --build --preset default" >&2
+    exit 1
+fi
+rm -f "${XDG_RUNTIME_DIR:-/tmp}/zelsim-demo.state"
+# Read the scenario from the folder, so edits show without a rebuild.
+export ZELSIM_SCENARIO="$demo/scenario.txt"
+cd "$demo"
+exec "$program"
