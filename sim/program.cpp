@@ -132,7 +132,8 @@ int32_t Run(const TJob& job, int32_t family, const char* tag, const TPrinter& pr
     for (int block = 1; block <= blocks; ++block) {
         if (card.vanishAfterBlocks >= 0 && block > card.vanishAfterBlocks) {
             Remove(card);
-            print("\r\nError: device " + std::to_string(card.cardNumber) + " stopped answering (was it unplugged?)\r\n");
+            print("\r\nError: device " + std::to_string(card.cardNumber) +
+                  " stopped answering (was it unplugged?)\r\n");
             return kDeviceRemoved;
         }
         if (card.failAfterBlocks >= 0 && block > card.failAfterBlocks) {

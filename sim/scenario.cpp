@@ -294,8 +294,8 @@ bool TParser::FinishBlock()
                                                      : std::vector<int32_t>{card.cardNumber + 1, 0};
     for (const auto& [index, keys] : block.channel) {
         if (index >= count)
-            return Fail(keys.begin()->second.line, "channel " + std::to_string(index) + " is beyond channels = " +
-                                                       std::to_string(count));
+            return Fail(keys.begin()->second.line,
+                        "channel " + std::to_string(index) + " is beyond channels = " + std::to_string(count));
     }
     for (int k = 0; k < count; ++k) {
         TChannelItems items = base;

@@ -42,9 +42,9 @@ struct TCard {
 struct TScenario {
     std::vector<TCard> sets[2]; // the first set, then the second one
     bool hasSecondSet = false;
-    int secondAfterInit = -1;        // the second set from initialisation N+1 on
-    std::string secondWhenFile;      // the second set while this file exists
-    std::string stateFile;           // programmed versions kept across processes
+    int secondAfterInit = -1;   // the second set from initialisation N+1 on
+    std::string secondWhenFile; // the second set while this file exists
+    std::string stateFile;      // programmed versions kept across processes
 };
 
 // Parses scenario text; on failure returns false and sets error ("line N: ...").

@@ -112,9 +112,7 @@ bool Unescape(const std::string& raw, std::string& out, std::string& error)
             i += 2;
             break;
         }
-        default:
-            error = std::string("unknown escape \\") + e;
-            return false;
+        default: error = std::string("unknown escape \\") + e; return false;
         }
     }
     return true;

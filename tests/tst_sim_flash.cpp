@@ -120,7 +120,8 @@ private slots:
             << "mzentu" << false << QByteArray("zentuflash.ini") << QList<int>{11, 23} << 0;
         QTest::newRow("other working directory")
             << "tarn" << false << QByteArray("zentuflash.ini") << QList<int>{11, 22} << 2;
-        QTest::newRow("vaxo, three values") << "" << true << QByteArray("tarn/vaxoflash.ini") << QList<int>{5, 6, 7} << 0;
+        QTest::newRow("vaxo, three values")
+            << "" << true << QByteArray("tarn/vaxoflash.ini") << QList<int>{5, 6, 7} << 0;
         QTest::newRow("vaxo, two-value entry never fits")
             << "" << true << QByteArray("tarn/vaxoflash.ini") << QList<int>{8, 9, 0} << 1;
         QTest::newRow("zentu, three-value entry never fits")
@@ -166,7 +167,8 @@ private slots:
         QVERIFY(SimFixture::Reset(Scenario(extra)));
         int32_t got[3] = {-1, -1, -1};
         const TDeviceLibs& libs = SimFixture::Libs();
-        QCOMPARE(vaxo ? libs.GetEan(card, &got[0], &got[1], &got[2]) : libs.GetEanZentu("zmely", card, &got[0], &got[1]),
+        QCOMPARE(vaxo ? libs.GetEan(card, &got[0], &got[1], &got[2])
+                      : libs.GetEanZentu("zmely", card, &got[0], &got[1]),
                  result);
         QCOMPARE((QList<int>{got[0], got[1], got[2]}), ids);
     }
@@ -182,26 +184,39 @@ private slots:
         QTest::addColumn<int>("blocksWritten");
 
         const QByteArray ini = "zentuflash.ini";
-        QTest::newRow("success") << "" << "" << ini << 0 << 0 << QByteArray("runs firmware 3.12.415\r\n") << 4;
-        QTest::newRow("failure code") << "program_result = 7" << "" << ini << 0 << 7
-                                      << QByteArray("verification failed (code 7)\r\n") << 4;
-        QTest::newRow("failure after two blocks") << "fail_after_blocks = 2\nprogram_result = 9" << "" << ini << 0 << 9
-                                                  << QByteArray("writing block 3 failed (code 9)\r\n") << 2;
+        QTest::newRow("success") << ""
+                                 << "" << ini << 0 << 0 << QByteArray("runs firmware 3.12.415\r\n") << 4;
+        QTest::newRow("failure code") << "program_result = 7"
+                                      << "" << ini << 0 << 7 << QByteArray("verification failed (code 7)\r\n") << 4;
+        QTest::newRow("failure after two blocks")
+            << "fail_after_blocks = 2\nprogram_result = 9"
+            << "" << ini << 0 << 9 << QByteArray("writing block 3 failed (code 9)\r\n") << 2;
         QTest::newRow("failure before any block")
-            << "fail_after_blocks = 0" << "" << ini << 0 << 1 << QByteArray("writing block 1 failed (code 1)\r\n") << 0;
-        QTest::newRow("no file name") << "" << "" << QByteArray() << 0 << -20
+            << "fail_after_blocks = 0"
+            << "" << ini << 0 << 1 << QByteArray("writing block 1 failed (code 1)\r\n") << 0;
+        QTest::newRow("no file name") << ""
+                                      << "" << QByteArray() << 0 << -20
                                       << QByteArray("no package description file was given\r\n") << 0;
         QTest::newRow("description not in the working directory")
-            << "" << "mzentu" << QByteArray("vaxoflash.ini") << 0 << -21 << QByteArray("\r\n") << 0;
-        QTest::newRow("image missing") << "" << "noimage" << ini << 0 << -22 << QByteArray("missing or empty in " + QDir(m_root.path()).filePath("noimage").toLocal8Bit() + "\r\n")
+            << ""
+            << "mzentu" << QByteArray("vaxoflash.ini") << 0 << -21 << QByteArray("\r\n") << 0;
+        QTest::newRow("image missing") << ""
+                                       << "noimage" << ini << 0 << -22
+                                       << QByteArray("missing or empty in " +
+                                                     QDir(m_root.path()).filePath("noimage").toLocal8Bit() + "\r\n")
                                        << 0;
-        QTest::newRow("image empty") << "" << "emptyimage" << ini << 0 << -22 << QByteArray() << 0;
-        QTest::newRow("no version") << "" << "noversion" << ini << 0 << -21
+        QTest::newRow("image empty") << ""
+                                     << "emptyimage" << ini << 0 << -22 << QByteArray() << 0;
+        QTest::newRow("no version") << ""
+                                    << "noversion" << ini << 0 << -21
                                     << QByteArray("declares no version in section [default]\r\n") << 0;
         QTest::newRow("package for another device")
-            << "" << "other" << ini << 0 << -23 << QByteArray("does not fit device 0\r\n") << 0;
-        QTest::newRow("no such card") << "" << "" << ini << 3 << -10 << QByteArray("is attached\r\n") << 0;
-        QTest::newRow("card of the other family") << "" << "" << ini << 1 << -11 << QByteArray() << 0;
+            << ""
+            << "other" << ini << 0 << -23 << QByteArray("does not fit device 0\r\n") << 0;
+        QTest::newRow("no such card") << ""
+                                      << "" << ini << 3 << -10 << QByteArray("is attached\r\n") << 0;
+        QTest::newRow("card of the other family") << ""
+                                                  << "" << ini << 1 << -11 << QByteArray() << 0;
     }
 
     void programmingResults()

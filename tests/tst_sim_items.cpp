@@ -82,19 +82,19 @@ private slots:
         QTest::newRow("channel on card, first") << 1 << int(ciChannelOnCard) << 4u << Bytes({0, 0, 0, 0}) << 0;
         QTest::newRow("channel on card, fourth") << 4 << int(ciChannelOnCard) << 4u << Bytes({3, 0, 0, 0}) << 0;
         QTest::newRow("negative serial") << 2 << int(ciSerialNumber) << 4u << Bytes({0xfb, 0xff, 0xff, 0xff}) << 0;
-        QTest::newRow("firmware words") << 0 << int(ciFirmwareRevision) << 8u
-                                        << Bytes({0xd2, 0x04, 7, 0, 5, 0, 3, 0}) << 0;
-        QTest::newRow("product as number") << 0 << int(ciProductNumber) << 8u
-                                           << Bytes({0x80, 0x56, 0, 0x30, 0, 0, 0, 0}) << 0;
-        QTest::newRow("product as bytes") << 1 << int(ciProductNumber) << 8u
-                                          << Bytes({0, 0, 0, 0, 0x79, 0x56, 0, 0x30}) << 0;
-        QTest::newRow("name ends with zero") << 0 << int(ciDeviceName) << 65u
-                                             << QByteArray("Quorin USB/2 Talvex\0", 20) << 0;
-        QTest::newRow("quoted name keeps spaces") << 1 << int(ciDeviceName) << 65u
-                                                  << QByteArray("  Quorin PCIe/4  \0", 18) << 0;
-        QTest::newRow("65 bytes, no zero") << 4 << int(ciDeviceName) << 65u
-                                           << QByteArray("A device name of exactly sixty-five bytes, with no zero byte.....")
-                                           << 0;
+        QTest::newRow("firmware words") << 0 << int(ciFirmwareRevision) << 8u << Bytes({0xd2, 0x04, 7, 0, 5, 0, 3, 0})
+                                        << 0;
+        QTest::newRow("product as number")
+            << 0 << int(ciProductNumber) << 8u << Bytes({0x80, 0x56, 0, 0x30, 0, 0, 0, 0}) << 0;
+        QTest::newRow("product as bytes")
+            << 1 << int(ciProductNumber) << 8u << Bytes({0, 0, 0, 0, 0x79, 0x56, 0, 0x30}) << 0;
+        QTest::newRow("name ends with zero")
+            << 0 << int(ciDeviceName) << 65u << QByteArray("Quorin USB/2 Talvex\0", 20) << 0;
+        QTest::newRow("quoted name keeps spaces")
+            << 1 << int(ciDeviceName) << 65u << QByteArray("  Quorin PCIe/4  \0", 18) << 0;
+        QTest::newRow("65 bytes, no zero")
+            << 4 << int(ciDeviceName) << 65u
+            << QByteArray("A device name of exactly sixty-five bytes, with no zero byte.....") << 0;
         QTest::newRow("escaped driver bytes") << 3 << int(ciDriverName) << 65u << QByteArray("\xe9t\x01\0", 4) << 0;
         QTest::newRow("name cut to small buffer") << 0 << int(ciDeviceName) << 6u << QByteArray("Quorin") << -4;
         QTest::newRow("int cut to two bytes") << 0 << int(ciHardwareType) << 2u << Bytes({48, 0}) << -4;
