@@ -3,6 +3,17 @@
 #include <QMessageBox>
 
 #include <exception>
+#include <utility>
+
+namespace {
+
+TApplication::UncaughtErrorHandler& Handler()
+{
+    static TApplication::UncaughtErrorHandler handler;
+    return handler;
+}
+
+} // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -20,5 +31,14 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
 
 void TApplication::ShowUncaughtError(const QString& message)
 {
+    if (Handler()) {
+        Handler()(message);
+        return;
+    }
     QMessageBox::critical(activeWindow(), applicationDisplayName(), message);
+}
+
+void TApplication::SetUncaughtErrorHandler(UncaughtErrorHandler handler)
+{
+    Handler() = std::move(handler);
 }

@@ -4,11 +4,18 @@
 
 #include <QApplication>
 
+#include <functional>
+
 class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // Shows the message of an uncaught error; tests replace it to record instead.
+    // Shows the message of an uncaught error.
     static void ShowUncaughtError(const QString& message);
+
+    // Tests record uncaught errors instead of showing them; an empty function
+    // shows them again.
+    using UncaughtErrorHandler = std::function<void(const QString& message)>;
+    static void SetUncaughtErrorHandler(UncaughtErrorHandler handler);
 };

@@ -4,22 +4,44 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QWindow>
 
 TMainForm* MainForm = nullptr;
+
+namespace {
+
+// The key press as a shortcut, keypad keys counted as the main keys.
+QKeySequence PressedKeys(const QKeyEvent& event)
+{
+    return QKeySequence(QKeyCombination(event.modifiers() & ~Qt::KeypadModifier, Qt::Key(event.key())));
+}
+
+} // namespace
 
 TMainForm::TMainForm(const TDeviceLibs& libs, QWidget* parent) : QWidget(parent), m_libs(libs)
 {
     BuildLayout();
     ConnectHandlers();
     ConnectDeviceListHandlers();
+    // Every control of the window hands the window's shortcuts over to it.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
     m_deviceNotifier = std::make_unique<platform::TDeviceNotifier>(this, [this] { WMDeviceChange(); });
 }
 
 TMainForm::~TMainForm()
 {
+    // The controls outlive this destructor a little (QWidget deletes them), and
+    // emptying the list or the pages on the way must not call back into a
+    // window that is half gone.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
     if (MainForm == this)
         MainForm = nullptr;
 }
@@ -34,10 +56,12 @@ void TMainForm::ConnectHandlers()
     connect(RefreshAction, &QAction::triggered, this, &TMainForm::RefreshBtnClick);
     connect(SelectAllAction, &QAction::triggered, this, &TMainForm::SelectAllBtnClick);
     connect(SelectNoneAction, &QAction::triggered, this, &TMainForm::SelectNoneBtnClick);
-    connect(RefreshBtn, &QPushButton::clicked, RefreshAction, &QAction::trigger);
-    connect(SelectAllBtn, &QPushButton::clicked, SelectAllAction, &QAction::trigger);
-    connect(SelectNoneBtn, &QPushButton::clicked, SelectNoneAction, &QAction::trigger);
+    // A row's text, picture or check box changed, or rows came or went.
     connect(ListView, &QTreeWidget::itemChanged, this, &TMainForm::ListViewChange);
+    QAbstractItemModel* rows = ListView->model();
+    connect(rows, &QAbstractItemModel::rowsInserted, this, &TMainForm::ListViewChange);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, &TMainForm::ListViewChange);
+    connect(rows, &QAbstractItemModel::modelReset, this, &TMainForm::ListViewChange);
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -46,9 +70,22 @@ void TMainForm::showEvent(QShowEvent* event)
     // enumeration is done before the user sees the window.
     if (!m_shown) {
         m_shown = true;
+        CentreOnScreen();
         FormShow();
+        // The keyboard starts on the default button, so Enter gives Next at once.
+        NextBtn->setFocus();
     }
     QWidget::showEvent(event);
+}
+
+void TMainForm::CentreOnScreen()
+{
+    // The frame, title bar included, is centred on the work area; move() places
+    // the frame. Where the frame is not known yet it counts as none.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize frameSize = size().grownBy(frame);
+    const QRect workArea = screen()->availableGeometry();
+    move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameSize, workArea).topLeft());
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
@@ -60,4 +97,49 @@ void TMainForm::closeEvent(QCloseEvent* event)
         return;
     }
     QWidget::closeEvent(event);
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* event)
+{
+    // Only keys that the focused control left unused come here (a memo keeps
+    // Enter for its line breaks). As in a dialog, Enter gives the default
+    // button and Esc the cancel button, each only while it can be clicked.
+    const QKeySequence keys = PressedKeys(*event);
+    QPushButton* target = nullptr;
+    if (keys == QKeySequence(Qt::Key_Return) || keys == QKeySequence(Qt::Key_Enter)) {
+        // After a successful run CloseBtn is the default button and NextBtn is hidden.
+        for (QPushButton* button : findChildren<QPushButton*>()) {
+            if (button->isDefault() && button->isVisible()) {
+                target = button;
+                break;
+            }
+        }
+    } else if (keys == QKeySequence(Qt::Key_Escape)) {
+        target = CloseBtn;
+    }
+    if (target && target->isVisible() && target->isEnabled()) {
+        target->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // Before a key press the focused control is asked whether it wants the key
+    // for itself; a text box says yes to Ctrl+A. The window's shortcuts act in
+    // the whole window, so the control is not asked about them.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const QKeySequence keys = PressedKeys(*static_cast<QKeyEvent*>(event));
+        if (widget && widget->window() == this) {
+            for (const QAction* action : actions()) {
+                if (action->isEnabled() && action->shortcuts().contains(keys)) {
+                    event->ignore();
+                    return true;
+                }
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

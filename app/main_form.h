@@ -106,6 +106,7 @@ protected:
 private:
     void BuildLayout();
     void ConnectHandlers();
+    void CentreOnScreen();
     void ConnectDeviceListHandlers(); // devices/
     void UpdateNextButton();
 

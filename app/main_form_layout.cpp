@@ -11,24 +11,38 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
 
-QFont PixelFont(const QString& family, int pixels, bool bold = false)
+constexpr int kClientWidth = 800;
+constexpr int kClientHeight = 433;
+constexpr int kNavigationPanelHeight = 56;
+constexpr int kHeadingPanelHeight = 41;
+constexpr int kListViewHeight = 233;
+
+// Where the named face is missing (Tahoma, Courier New off Windows) the style
+// hint picks a face of the same kind, so the monospaced memos stay monospaced.
+QFont PixelFont(const QString& family, int pixels, bool bold = false,
+                QFont::StyleHint hint = QFont::SansSerif)
 {
     QFont font(family);
+    font.setStyleHint(hint);
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;
 }
 
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int left, int top)
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int left, int top,
+                  const QFont* font = nullptr)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
+    if (font)
+        label->setFont(*font);
     label->move(left, top);
     label->adjustSize();
     return label;
@@ -39,8 +53,22 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& tex
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
     button->setGeometry(geometry);
+    // Enter is the window's: it gives the default button whichever button has
+    // the focus (TMainForm::keyPressEvent).
     button->setAutoDefault(false);
     return button;
+}
+
+// A button bound to an action shows its caption and follows its enabled state.
+void BindButtonToAction(QPushButton* button, QAction* action)
+{
+    button->setText(action->text());
+    button->setEnabled(action->isEnabled());
+    QObject::connect(action, &QAction::changed, button, [button, action] {
+        button->setText(action->text());
+        button->setEnabled(action->isEnabled());
+    });
+    QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
 }
 
 QFrame* MakePanel(QWidget* parent, const QString& name, int height)
@@ -60,7 +88,28 @@ QPlainTextEdit* MakeMemo(QWidget* parent, const QString& name, const QFont& font
     memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab moves on to the next control; the memos take no tab characters.
+    memo->setTabChangesFocus(true);
     return memo;
+}
+
+QAction* MakeAction(QWidget* window, const QString& name, const QString& text, const QKeySequence& shortcut)
+{
+    auto* action = new QAction(text, window);
+    action->setObjectName(name);
+    action->setShortcut(shortcut);
+    // The shortcut acts whichever page shows and whichever control has the focus.
+    action->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(action);
+    return action;
+}
+
+QVBoxLayout* MakePageLayout(QWidget* page)
+{
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
 }
 
 } // namespace
@@ -69,48 +118,51 @@ void TMainForm::BuildLayout()
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Quorin Firmware update"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(800, 433);
+    // A fixed-size dialog frame: close box, no minimise or maximise box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(kClientWidth, kClientHeight);
     setFont(PixelFont(QStringLiteral("Tahoma"), 11));
     setWindowIcon(QIcon(QStringLiteral(":/icons/zentuflash.svg")));
 
     const QFont headingFont = PixelFont(QStringLiteral("Tahoma"), 13, true);
 
+    // The pages fill the client area above the navigation panel. Their tabs are
+    // hidden at start (FormShow), so a page is as large as the page control.
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
-    PageControl->setGeometry(0, 0, 800, 377);
+    PageControl->setGeometry(0, 0, kClientWidth, kClientHeight - kNavigationPanelHeight);
     PageControl->setDocumentMode(true);
+    // With its tabs hidden the page control has nothing to focus; Tab goes
+    // straight to the controls on the page.
+    PageControl->tabBar()->setFocusPolicy(Qt::NoFocus);
+    PageControl->setFocusPolicy(Qt::NoFocus);
 
     // Readme page: heading panel, then the instructions filling the rest.
     ReadmeSheet = new QWidget;
     ReadmeSheet->setObjectName(QStringLiteral("ReadmeSheet"));
-    auto* readmeLayout = new QVBoxLayout(ReadmeSheet);
-    readmeLayout->setContentsMargins(0, 0, 0, 0);
-    readmeLayout->setSpacing(0);
-    Panel4 = MakePanel(ReadmeSheet, QStringLiteral("Panel4"), 41);
-    Label5 = MakeLabel(Panel4, QStringLiteral("Label5"), QStringLiteral("Firmware Update Instructions"), 8, 8);
-    Label5->setFont(headingFont);
-    Label5->adjustSize();
-    ReadmeMemo = MakeMemo(ReadmeSheet, QStringLiteral("ReadmeMemo"), PixelFont(QStringLiteral("Courier New"), 12));
+    Panel4 = MakePanel(ReadmeSheet, QStringLiteral("Panel4"), kHeadingPanelHeight);
+    Label5 = MakeLabel(Panel4, QStringLiteral("Label5"), QStringLiteral("Firmware Update Instructions"), 8, 8,
+                       &headingFont);
+    ReadmeMemo = MakeMemo(ReadmeSheet, QStringLiteral("ReadmeMemo"),
+                          PixelFont(QStringLiteral("Courier New"), 12, false, QFont::Monospace));
+    QVBoxLayout* readmeLayout = MakePageLayout(ReadmeSheet);
     readmeLayout->addWidget(Panel4);
     readmeLayout->addWidget(ReadmeMemo, 1);
     PageControl->addTab(ReadmeSheet, QStringLiteral("Readme"));
 
-    // Select Devices page: heading panel, the device list and its buttons.
+    // Select Devices page: heading panel and the device list across the page,
+    // the list's buttons below at their places.
     SelectDevicesSheet = new QWidget;
     SelectDevicesSheet->setObjectName(QStringLiteral("SelectDevicesSheet"));
-    Panel1 = MakePanel(SelectDevicesSheet, QStringLiteral("Panel1"), 41);
-    Panel1->setGeometry(0, 0, 800, 41);
+    Panel1 = MakePanel(SelectDevicesSheet, QStringLiteral("Panel1"), kHeadingPanelHeight);
     Label1 = MakeLabel(Panel1, QStringLiteral("Label1"), QStringLiteral("The following Quorin Hardware is available:"),
-                       8, 6);
-    Label1->setFont(headingFont);
-    Label1->adjustSize();
+                       8, 6, &headingFont);
     Label7 = MakeLabel(Panel1, QStringLiteral("Label7"), QStringLiteral("Right click device for more options."), 8, 23);
 
     ListView = new QTreeWidget(SelectDevicesSheet);
     ListView->setObjectName(QStringLiteral("ListView"));
-    ListView->setGeometry(0, 41, 792, 233);
+    ListView->setFixedHeight(kListViewHeight);
     ListView->setRootIsDecorated(false);
     ListView->setItemsExpandable(false);
     ListView->setUniformRowHeights(true);
@@ -131,32 +183,43 @@ void TMainForm::BuildLayout()
         ListView->setColumnWidth(column, widths[column]);
     ListView->setColumnHidden(1, true);
 
-    RefreshBtn = MakeButton(SelectDevicesSheet, QStringLiteral("RefreshBtn"), QString(), QRect(12, 288, 75, 25));
-    SelectAllBtn = MakeButton(SelectDevicesSheet, QStringLiteral("SelectAllBtn"), QString(), QRect(106, 288, 75, 25));
-    SelectNoneBtn = MakeButton(SelectDevicesSheet, QStringLiteral("SelectNoneBtn"), QString(), QRect(200, 288, 75, 25));
-    Label2 = MakeLabel(SelectDevicesSheet, QStringLiteral("Label2"),
-                       QStringLiteral("Select the device(s) you want to update, and click the Next button."), 297, 293);
+    // Below the list: the buttons and the hint keep the places they have on a
+    // page whose list ends at 41 + 233 = 274.
+    auto* listButtons = new QWidget(SelectDevicesSheet);
+    constexpr int listBottom = kHeadingPanelHeight + kListViewHeight;
+    RefreshBtn = MakeButton(listButtons, QStringLiteral("RefreshBtn"), QString(), QRect(12, 288 - listBottom, 75, 25));
+    SelectAllBtn =
+        MakeButton(listButtons, QStringLiteral("SelectAllBtn"), QString(), QRect(106, 288 - listBottom, 75, 25));
+    SelectNoneBtn =
+        MakeButton(listButtons, QStringLiteral("SelectNoneBtn"), QString(), QRect(200, 288 - listBottom, 75, 25));
+    Label2 = MakeLabel(listButtons, QStringLiteral("Label2"),
+                       QStringLiteral("Select the device(s) you want to update, and click the Next button."), 297,
+                       293 - listBottom);
+    QVBoxLayout* selectLayout = MakePageLayout(SelectDevicesSheet);
+    selectLayout->addWidget(Panel1);
+    selectLayout->addWidget(ListView);
+    selectLayout->addWidget(listButtons, 1);
     PageControl->addTab(SelectDevicesSheet, QStringLiteral("Select Devices"));
 
     // Update Firmware page: start button and status above, the log at the bottom.
     UpdateSheet = new QWidget;
     UpdateSheet->setObjectName(QStringLiteral("UpdateSheet"));
-    auto* updateLayout = new QVBoxLayout(UpdateSheet);
-    updateLayout->setContentsMargins(0, 0, 0, 0);
-    updateLayout->setSpacing(0);
     auto* updateTop = new QWidget(UpdateSheet);
-    ProgramBtn = MakeButton(updateTop, QStringLiteral("ProgramBtn"), QStringLiteral("&Start Upgrade"), QRect(20, 28, 80, 30));
+    ProgramBtn =
+        MakeButton(updateTop, QStringLiteral("ProgramBtn"), QStringLiteral("&Start Upgrade"), QRect(20, 28, 80, 30));
     Label3 = MakeLabel(updateTop, QStringLiteral("Label3"), QStringLiteral("Status:"), 124, 36);
     StatusText = new QLabel(updateTop);
     StatusText->setObjectName(QStringLiteral("StatusText"));
-    StatusText->setGeometry(168, 34, 350, 20);
-    StatusText->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     StatusText->setFont(headingFont);
-    Memo1 = MakeMemo(UpdateSheet, QStringLiteral("Memo1"), PixelFont(QStringLiteral("Courier New"), 11));
+    StatusText->setGeometry(168, 34, 350, 20); // keeps its size whatever the text
+    StatusText->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Memo1 = MakeMemo(UpdateSheet, QStringLiteral("Memo1"),
+                     PixelFont(QStringLiteral("Courier New"), 11, false, QFont::Monospace));
     Memo1->setFixedHeight(237);
     QPalette logPalette = Memo1->palette();
-    logPalette.setColor(QPalette::Text, QColor(0, 0, 128));
+    logPalette.setColor(QPalette::Text, QColor(0, 0, 128)); // navy
     Memo1->setPalette(logPalette);
+    QVBoxLayout* updateLayout = MakePageLayout(UpdateSheet);
     updateLayout->addWidget(updateTop, 1);
     updateLayout->addWidget(Memo1);
     PageControl->addTab(UpdateSheet, QStringLiteral("Update Firmware"));
@@ -164,7 +227,7 @@ void TMainForm::BuildLayout()
     // Navigation buttons in the bottom panel.
     Panel2 = new QFrame(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setGeometry(0, 377, 800, 56);
+    Panel2->setGeometry(0, kClientHeight - kNavigationPanelHeight, kClientWidth, kNavigationPanelHeight);
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
     NextBtn = MakeButton(Panel2, QStringLiteral("NextBtn"), QStringLiteral("&Next >>"), QRect(584, 16, 80, 25));
     NextBtn->setDefault(true);
@@ -172,21 +235,15 @@ void TMainForm::BuildLayout()
     CloseBtn = MakeButton(Panel2, QStringLiteral("CloseBtn"), QStringLiteral("Close"), QRect(704, 16, 80, 25));
 
     // Actions whose shortcuts belong to the whole window.
-    RefreshAction = new QAction(QStringLiteral("&Refresh"), this);
-    RefreshAction->setObjectName(QStringLiteral("RefreshAction"));
-    RefreshAction->setShortcut(QKeySequence(Qt::Key_F5));
-    SelectAllAction = new QAction(QStringLiteral("Select &All"), this);
-    SelectAllAction->setObjectName(QStringLiteral("SelectAllAction"));
-    SelectAllAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    SelectNoneAction = new QAction(QStringLiteral("Select N&one"), this);
-    SelectNoneAction->setObjectName(QStringLiteral("SelectNoneAction"));
-    for (QAction* action : {RefreshAction, SelectAllAction, SelectNoneAction}) {
-        action->setShortcutContext(Qt::WindowShortcut);
-        addAction(action);
-    }
-    RefreshBtn->setText(RefreshAction->text());
-    SelectAllBtn->setText(SelectAllAction->text());
-    SelectNoneBtn->setText(SelectNoneAction->text());
+    RefreshAction = MakeAction(this, QStringLiteral("RefreshAction"), QStringLiteral("&Refresh"),
+                               QKeySequence(Qt::Key_F5));
+    SelectAllAction = MakeAction(this, QStringLiteral("SelectAllAction"), QStringLiteral("Select &All"),
+                                 QKeySequence(Qt::CTRL | Qt::Key_A));
+    SelectNoneAction =
+        MakeAction(this, QStringLiteral("SelectNoneAction"), QStringLiteral("Select N&one"), QKeySequence());
+    BindButtonToAction(RefreshBtn, RefreshAction);
+    BindButtonToAction(SelectAllBtn, SelectAllAction);
+    BindButtonToAction(SelectNoneBtn, SelectNoneAction);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -202,12 +259,14 @@ void TMainForm::BuildLayout()
     Memo1->setAccessibleName(QStringLiteral("Log"));
     StatusText->setAccessibleName(QStringLiteral("Status"));
 
-    // Tab order within each parent as the layout lists it.
-    setTabOrder(NextBtn, CloseBtn);
-    setTabOrder(CloseBtn, BackBtn);
-    setTabOrder(ListView, RefreshBtn);
-    setTabOrder(RefreshBtn, SelectAllBtn);
-    setTabOrder(SelectAllBtn, SelectNoneBtn);
-    setTabOrder(Memo1, ProgramBtn);
+    // Tab order: the controls of the pages first (Readme: ReadmeMemo; Select
+    // Devices: ListView, RefreshBtn, SelectAllBtn, SelectNoneBtn; Update
+    // Firmware: Memo1, ProgramBtn), then the navigation panel: NextBtn,
+    // CloseBtn, BackBtn. Panels, labels and the status text take no focus, and
+    // the controls of the hidden pages are skipped.
+    const QList<QWidget*> tabOrder = {ReadmeMemo, ListView, RefreshBtn, SelectAllBtn, SelectNoneBtn,
+                                      Memo1,      ProgramBtn, NextBtn,  CloseBtn,     BackBtn};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
     ImageListDevList = LoadDevicePictures();
 }

@@ -1,21 +1,64 @@
 #include "app/readme_loader.h"
 
+#include "app/readme_lines.h"
+
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+constexpr qint64 kChunkSize = 1 << 20;
+
+} // namespace
+
+TReadmeRead ReadReadmeLines(QIODevice& device)
+{
+    // Read everything first and split once: the file is read in large chunks
+    // and the memo is filled in one step, however long the file is.
+    QByteArray bytes;
+    if (!device.isSequential() && device.size() > 0)
+        bytes.reserve(device.size());
+    for (;;) {
+        const qsizetype used = bytes.size();
+        bytes.resize(used + kChunkSize);
+        const qint64 got = device.read(bytes.data() + used, kChunkSize);
+        if (got < 0) {
+            bytes.resize(used);
+            // The line being read when the error came was not read whole.
+            return {SplitReadmeLines(CompleteLines(bytes)), true};
+        }
+        bytes.resize(used + got);
+        if (got == 0)
+            break;
+    }
+    return {SplitReadmeLines(bytes), false};
+}
+
+void AppendMemoLines(QPlainTextEdit& memo, const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return;
+    QTextDocument* document = memo.document();
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::End);
+    if (!document->isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(lines.join(QLatin1Char('\n')));
+    cursor.endEditBlock();
+}
 
 void LoadReadme(const QString& fileName, QPlainTextEdit& memo)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        memo.appendPlainText(QStringLiteral("No instructions were found - cannot find ") + fileName);
-        return;
-    }
-    while (!file.atEnd()) {
-        QByteArray line = file.readLine();
-        if (line.endsWith('\n'))
-            line.chop(1);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        memo.appendPlainText(QString::fromLocal8Bit(line));
-    }
+    TReadmeRead read;
+    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        read = ReadReadmeLines(file);
+    else
+        read.failed = true;
+    if (read.failed)
+        read.lines.append(QStringLiteral("No instructions were found - cannot find ") + fileName);
+    AppendMemoLines(memo, read.lines);
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -25,6 +26,14 @@ bool AnyRowChecked(const QTreeWidget& list)
     return false;
 }
 
+// Switching pages in code raises no change event (only the page tabs, which
+// are hidden, would); the callers run PageControlChange themselves, once.
+void ShowPage(QTabWidget& pages, int index)
+{
+    const QSignalBlocker blocker(pages);
+    pages.setCurrentIndex(index);
+}
+
 } // namespace
 
 void TMainForm::FormShow()
@@ -34,7 +43,7 @@ void TMainForm::FormShow()
     RefreshDeviceList();
     m_libs.busInitializeLibrary();
     PageControl->tabBar()->hide();
-    PageControl->setCurrentIndex(0);
+    ShowPage(*PageControl, 0);
     PageControlChange();
     ReadmeMemo->clear();
     LoadReadme(QStringLiteral("readme.txt"), *ReadmeMemo);
@@ -67,13 +76,13 @@ void TMainForm::NextBtnClick()
         CloseBtnClick();
         return;
     }
-    PageControl->setCurrentIndex(std::min(PageControl->currentIndex() + 1, PageControl->count() - 1));
+    ShowPage(*PageControl, std::min(PageControl->currentIndex() + 1, PageControl->count() - 1));
     PageControlChange();
 }
 
 void TMainForm::BackBtnClick()
 {
-    PageControl->setCurrentIndex(std::max(PageControl->currentIndex() - 1, 0));
+    ShowPage(*PageControl, std::max(PageControl->currentIndex() - 1, 0));
     PageControlChange();
 }
 

@@ -9,4 +9,22 @@ public:
     static bool& Finished(TMainForm& form) { return form.Finished; }
     static int32_t& iDrvIndex(TMainForm& form) { return form.iDrvIndex; }
     static int32_t& iRelNotesIndex(TMainForm& form) { return form.iRelNotesIndex; }
+    static bool& RunActive(TMainForm& form) { return form.m_runActive; }
+    static bool& CloseRequested(TMainForm& form) { return form.m_closeRequested; }
+
+    static void UpdateNextButton(TMainForm& form) { form.UpdateNextButton(); }
+    static QString FindFirmwareFolder(const TMainForm& form, QTreeWidgetItem* row)
+    {
+        return form.FindFirmwareFolder(row);
+    }
+    static QString ReadPackageVersion(const TMainForm& form, const QString& folder)
+    {
+        return form.ReadPackageVersion(folder);
+    }
+    static void OpenReleaseNotes(const TMainForm& form, const QString& folder) { form.OpenReleaseNotes(folder); }
+    static bool ReleaseNotesItemAtCursor(const TMainForm& form, QTreeWidgetItem*& row)
+    {
+        return form.ReleaseNotesItemAtCursor(row);
+    }
+    static void FlashSelectedLeds(TMainForm& form) { form.FlashSelectedLeds(); }
 };
