@@ -55,6 +55,18 @@ QByteArray Bytes(std::initializer_list<int> values)
 class TstSimItems : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // Before any reset the libraries show the demo world that is built into them.
+        qunsetenv("ZELSIM_SCENARIO");
+        const TDeviceLibs& libs = SimFixture::Libs();
+        QCOMPARE(libs.busInitializeLibrary(), 0);
+        int32_t count = 0;
+        QCOMPARE(libs.busGetNumberOfChannels(&count), 0);
+        QCOMPARE(count, 12);
+        QVERIFY(SimFixture::LastError().isEmpty());
+    }
+
     void init()
     {
         QVERIFY2(SimFixture::Reset(QString::fromLatin1(kTwoCards)), qPrintable(SimFixture::LastError()));
