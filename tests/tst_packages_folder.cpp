@@ -53,7 +53,8 @@ extern "C" int32_t ZEL_API FakeMatchIni(const char* path, int32_t id1, int32_t i
 
 extern "C" int32_t ZEL_API FakeGetEanZentu(const char* tag, int32_t card, int32_t* id1, int32_t* id2)
 {
-    fake.calls << QStringLiteral("GetEanZentu %1 %2 in=%3,%4").arg(QString::fromLocal8Bit(tag)).arg(card).arg(*id1).arg(*id2);
+    fake.calls
+        << QStringLiteral("GetEanZentu %1 %2 in=%3,%4").arg(QString::fromLocal8Bit(tag)).arg(card).arg(*id1).arg(*id2);
     if (fake.identityWrites) {
         *id1 = kId1;
         *id2 = kId2;
@@ -136,9 +137,8 @@ private slots:
         const QString vTarnV2 = QStringLiteral("matchIni tarnv2/vaxoflash.ini 1234,-3,2147483647");
         const QStringList none;
 
-        QTest::newRow("zmely in working directory")
-            << "zmely" << QStringList{"zentuflash.ini"} << none << "currentdir"
-            << QStringList{zentuId.arg("zmely"), zWd};
+        QTest::newRow("zmely in working directory") << "zmely" << QStringList{"zentuflash.ini"} << none << "currentdir"
+                                                    << QStringList{zentuId.arg("zmely"), zWd};
         QTest::newRow("zmely in mzentu") << "zmely" << QStringList{"mzentu/zentuflash.ini"}
                                          << QStringList{"zentuflash.ini"} << "mzentu"
                                          << QStringList{zentuId.arg("zmely"), zWd, zMzentu};
@@ -149,9 +149,8 @@ private slots:
             << QStringList{zentuId.arg("zmelyr"), zWd};
         QTest::newRow("zmely never pcie") << "zmely" << QStringList{"pcie/zentuflash.ini"} << none << "unknown"
                                           << QStringList{zentuId.arg("zmely"), zWd, zMzentu};
-        QTest::newRow("zmely nothing fits") << "zmely" << none
-                                            << QStringList{"zentuflash.ini", "mzentu/zentuflash.ini"} << "unknown"
-                                            << QStringList{zentuId.arg("zmely"), zWd, zMzentu};
+        QTest::newRow("zmely nothing fits") << "zmely" << none << QStringList{"zentuflash.ini", "mzentu/zentuflash.ini"}
+                                            << "unknown" << QStringList{zentuId.arg("zmely"), zWd, zMzentu};
         QTest::newRow("tag beginning with zmely") << "zmelyx" << QStringList{"mzentu/zentuflash.ini"} << none
                                                   << "mzentu" << QStringList{zentuId.arg("zmelyx"), zWd, zMzentu};
         QTest::newRow("zmelf in pcie") << "zmelf" << QStringList{"pcie/zentuflash.ini"} << none << "pcie"
@@ -167,22 +166,21 @@ private slots:
         QTest::newRow("zmell in tarnv2") << "zmell" << QStringList{"tarnv2/vaxoflash.ini"}
                                          << QStringList{"tarn/vaxoflash.ini"} << "tarnv2"
                                          << QStringList{vaxoId, vWd, vTarn, vTarnV2};
-        QTest::newRow("zmell working directory first")
-            << "zmell" << QStringList{"vaxoflash.ini", "tarn/vaxoflash.ini"} << none << "currentdir"
-            << QStringList{vaxoId, vWd};
-        QTest::newRow("zmell nothing fits") << "zmell" << none << none << "unknown"
-                                            << QStringList{vaxoId, vWd, vTarn, vTarnV2};
+        QTest::newRow("zmell working directory first") << "zmell" << QStringList{"vaxoflash.ini", "tarn/vaxoflash.ini"}
+                                                       << none << "currentdir" << QStringList{vaxoId, vWd};
+        QTest::newRow("zmell nothing fits")
+            << "zmell" << none << none << "unknown" << QStringList{vaxoId, vWd, vTarn, vTarnV2};
         QTest::newRow("zmell never the newer family's file")
             << "zmell" << QStringList{"zentuflash.ini", "mzentu/zentuflash.ini"} << none << "unknown"
             << QStringList{vaxoId, vWd, vTarn, vTarnV2};
 
         // Tags of no family: nothing is asked, whatever fits.
-        const QStringList everything{"zentuflash.ini", "vaxoflash.ini", "mzentu/zentuflash.ini",
-                                     "pcie/zentuflash.ini", "tarn/vaxoflash.ini"};
-        for (const char* tag : {"", "zmel", "zmelq", "ZMELY", "Zmelyr", "ZMELL", "zmellx", "zmelfx", "zmel y",
-                                " zmely", "currentdir", "7"})
-            QTest::newRow(qPrintable(QStringLiteral("tag '%1'").arg(tag))) << tag << everything << none << "unknown"
-                                                                          << QStringList();
+        const QStringList everything{"zentuflash.ini", "vaxoflash.ini", "mzentu/zentuflash.ini", "pcie/zentuflash.ini",
+                                     "tarn/vaxoflash.ini"};
+        for (const char* tag : {"", "zmel", "zmelq", "ZMELY", "Zmelyr", "ZMELL", "zmellx", "zmelfx", "zmel y", " zmely",
+                                "currentdir", "7"})
+            QTest::newRow(qPrintable(QStringLiteral("tag '%1'").arg(tag)))
+                << tag << everything << none << "unknown" << QStringList();
     }
 
     void findFolder()
@@ -206,8 +204,10 @@ private slots:
     {
         QTest::addColumn<QString>("tag");
         QTest::addColumn<QString>("firstMatch");
-        QTest::newRow("newer family") << "zmely" << "matchIniZentu zentuflash.ini 0,0";
-        QTest::newRow("older family") << "zmell" << "matchIni vaxoflash.ini 0,0,0";
+        QTest::newRow("newer family") << "zmely"
+                                      << "matchIniZentu zentuflash.ini 0,0";
+        QTest::newRow("older family") << "zmell"
+                                      << "matchIni vaxoflash.ini 0,0,0";
     }
 
     void identityFailureLeavesZeros()

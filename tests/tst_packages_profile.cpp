@@ -19,8 +19,7 @@ using namespace packages;
 namespace {
 
 // A byte string literal that may hold NUL bytes.
-template <std::size_t N>
-QByteArray Bytes(const char (&text)[N])
+template <std::size_t N> QByteArray Bytes(const char (&text)[N])
 {
     return QByteArray(text, qsizetype(N) - 1);
 }
@@ -89,8 +88,7 @@ private slots:
         QTest::newRow("equals sign in value") << QByteArray("[default]\nKey=a=b") << d << k << "a=b";
         QTest::newRow("comment line") << QByteArray("[default]\n;Key=1\nKey=2") << d << k << "2";
         QTest::newRow("indented comment line") << QByteArray("[default]\n   ;Key=1\nKey=2") << d << k << "2";
-        QTest::newRow("commented section header")
-            << QByteArray(";[default]\nKey=1\n[default]\nKey=2") << d << k << "2";
+        QTest::newRow("commented section header") << QByteArray(";[default]\nKey=1\n[default]\nKey=2") << d << k << "2";
         QTest::newRow("line without equals sign") << QByteArray("[default]\nKey\nKey=5") << d << k << "5";
         QTest::newRow("text after section header") << QByteArray("[default] ; x\nKey=1") << d << k << "1";
         QTest::newRow("header without closing bracket") << QByteArray("[default\nKey=1") << d << k << kMissing;
@@ -104,8 +102,7 @@ private slots:
         QTest::newRow("one pair of quotes removed") << QByteArray("[default]\nKey=\"\"a\"\"") << d << k << "\"a\"";
         QTest::newRow("CRLF line ends") << QByteArray("[default]\r\nKey=5\r\nNext=6\r\n") << d << k << "5";
         QTest::newRow("CR line ends") << QByteArray("[default]\rKey=5\rNext=6\r") << d << k << "5";
-        QTest::newRow("UTF-8 with BOM")
-            << Utf8Bom(QStringLiteral("[default]\r\nKey=") + umlauts) << d << k << umlauts;
+        QTest::newRow("UTF-8 with BOM") << Utf8Bom(QStringLiteral("[default]\r\nKey=") + umlauts) << d << k << umlauts;
         QTest::newRow("UTF-8 names without case")
             << Utf8Bom(QStringLiteral("[\u00C9T\u00C9]\nCL\u00C9=1")) << QStringLiteral("\u00E9t\u00E9")
             << QStringLiteral("cl\u00E9") << "1";
@@ -129,13 +126,14 @@ private slots:
         QTest::newRow("NUL bytes around key") << Bytes("[default]\n\x00Key=1\nKey=2") << d << k << "2";
 
         const QString max(kProfileValueMaxLength, QLatin1Char('a'));
-        const auto withValue = [](const QString& value) { return QStringLiteral("[default]\nKey=%1\n").arg(value).toLatin1(); };
+        const auto withValue = [](const QString& value) {
+            return QStringLiteral("[default]\nKey=%1\n").arg(value).toLatin1();
+        };
         QTest::newRow("value of 2047 characters") << withValue(max) << d << k << max;
         QTest::newRow("value of 2048 characters cut") << withValue(max + "b") << d << k << max;
         QTest::newRow("value of 5000 characters cut") << withValue(QString(5000, QLatin1Char('a'))) << d << k << max;
         QTest::newRow("quotes removed before the cut") << withValue('"' + max + '"') << d << k << max;
-        QTest::newRow("long quoted value cut")
-            << withValue('"' + max + "bc\"") << d << k << max;
+        QTest::newRow("long quoted value cut") << withValue('"' + max + "bc\"") << d << k << max;
         QTest::newRow("long value in UTF-16 cut")
             << Utf16(QStringLiteral("[default]\nKey=") + max + "xyz", false) << d << k << max;
     }

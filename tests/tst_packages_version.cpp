@@ -39,50 +39,90 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         const QString m = QStringLiteral("mzentu/zentuflash.ini");
-        QTest::newRow("three numbers") << FileMap{{m, Version("3", "12", "415")}} << "mzentu" << "zmely" << "3.12.415";
-        QTest::newRow("all zero") << FileMap{{m, Version("0", "0", "0")}} << "mzentu" << "zmely" << "0.0.0";
-        QTest::newRow("no build number")
-            << FileMap{{m, "[default]\nMajorVersion=2\nMinorVersion=0\n"}} << "mzentu" << "zmely" << "";
-        QTest::newRow("minus one counts as absent") << FileMap{{m, Version("1", "-1", "3")}} << "mzentu" << "zmely"
+        QTest::newRow("three numbers") << FileMap{{m, Version("3", "12", "415")}} << "mzentu"
+                                       << "zmely"
+                                       << "3.12.415";
+        QTest::newRow("all zero") << FileMap{{m, Version("0", "0", "0")}} << "mzentu"
+                                  << "zmely"
+                                  << "0.0.0";
+        QTest::newRow("no build number") << FileMap{{m, "[default]\nMajorVersion=2\nMinorVersion=0\n"}} << "mzentu"
+                                         << "zmely"
+                                         << "";
+        QTest::newRow("minus one counts as absent") << FileMap{{m, Version("1", "-1", "3")}} << "mzentu"
+                                                    << "zmely"
                                                     << "";
-        QTest::newRow("not a number") << FileMap{{m, Version("1", "2", "beta")}} << "mzentu" << "zmely" << "";
-        QTest::newRow("inline comment is part of the value")
-            << FileMap{{m, Version("1", "2", "3 ; build")}} << "mzentu" << "zmely" << "";
+        QTest::newRow("not a number") << FileMap{{m, Version("1", "2", "beta")}} << "mzentu"
+                                      << "zmely"
+                                      << "";
+        QTest::newRow("inline comment is part of the value") << FileMap{{m, Version("1", "2", "3 ; build")}} << "mzentu"
+                                                             << "zmely"
+                                                             << "";
         QTest::newRow("hexadecimal") << FileMap{{"tarnv2/vaxoflash.ini", Version("0x10", "$a", "0X1F")}} << "tarnv2"
-                                     << "zmell" << "16.10.31";
+                                     << "zmell"
+                                     << "16.10.31";
         QTest::newRow("quoted and spaced") << FileMap{{m, "[ DEFAULT ]\n majorversion = \"4\" \nMINORVERSION=5\n"
                                                           "BuildNumber='6'\n"}}
-                                           << "mzentu" << "zmely" << "4.5.6";
-        QTest::newRow("other negative numbers shown") << FileMap{{m, Version("-2", "0", "1")}} << "mzentu" << "zmely"
+                                           << "mzentu"
+                                           << "zmely"
+                                           << "4.5.6";
+        QTest::newRow("other negative numbers shown") << FileMap{{m, Version("-2", "0", "1")}} << "mzentu"
+                                                      << "zmely"
                                                       << "-2.0.1";
         QTest::newRow("keys in another section") << FileMap{{m, "[other]\nMajorVersion=1\nMinorVersion=2\n"
                                                                 "BuildNumber=3\n"}}
-                                                 << "mzentu" << "zmely" << "";
-        QTest::newRow("missing file") << FileMap{} << "pcie" << "zmelf" << "";
-        QTest::newRow("pcie") << FileMap{{"pcie/zentuflash.ini", Version("7", "8", "9")}} << "pcie" << "zmelf"
+                                                 << "mzentu"
+                                                 << "zmely"
+                                                 << "";
+        QTest::newRow("missing file") << FileMap{} << "pcie"
+                                      << "zmelf"
+                                      << "";
+        QTest::newRow("pcie") << FileMap{{"pcie/zentuflash.ini", Version("7", "8", "9")}} << "pcie"
+                              << "zmelf"
                               << "7.8.9";
         QTest::newRow("tarn reads vaxoflash.ini") << FileMap{{"tarn/vaxoflash.ini", Version("1", "2", "3")}} << "tarn"
-                                                  << "zmell" << "1.2.3";
+                                                  << "zmell"
+                                                  << "1.2.3";
         QTest::newRow("tarn ignores zentuflash.ini")
-            << FileMap{{"tarn/zentuflash.ini", Version("1", "2", "3")}} << "tarn" << "zmell" << "";
+            << FileMap{{"tarn/zentuflash.ini", Version("1", "2", "3")}} << "tarn"
+            << "zmell"
+            << "";
         QTest::newRow("mzentu ignores vaxoflash.ini")
-            << FileMap{{"mzentu/vaxoflash.ini", Version("1", "2", "3")}} << "mzentu" << "zmely" << "";
+            << FileMap{{"mzentu/vaxoflash.ini", Version("1", "2", "3")}} << "mzentu"
+            << "zmely"
+            << "";
 
         // The working directory's package: the family's file decides.
         const FileMap both{{"zentuflash.ini", Version("5", "0", "1")}, {"vaxoflash.ini", Version("2", "1", "0")}};
-        QTest::newRow("currentdir zmely") << both << "currentdir" << "zmely" << "5.0.1";
-        QTest::newRow("currentdir zmelyr") << both << "currentdir" << "zmelyr" << "5.0.1";
-        QTest::newRow("currentdir zmelf") << both << "currentdir" << "zmelf" << "5.0.1";
-        QTest::newRow("currentdir zmell") << both << "currentdir" << "zmell" << "2.1.0";
+        QTest::newRow("currentdir zmely") << both << "currentdir"
+                                          << "zmely"
+                                          << "5.0.1";
+        QTest::newRow("currentdir zmelyr") << both << "currentdir"
+                                           << "zmelyr"
+                                           << "5.0.1";
+        QTest::newRow("currentdir zmelf") << both << "currentdir"
+                                          << "zmelf"
+                                          << "5.0.1";
+        QTest::newRow("currentdir zmell") << both << "currentdir"
+                                          << "zmell"
+                                          << "2.1.0";
         QTest::newRow("currentdir zmell without its file")
-            << FileMap{{"zentuflash.ini", Version("5", "0", "1")}} << "currentdir" << "zmell" << "";
-        QTest::newRow("currentdir without tag") << both << "currentdir" << "" << "";
-        QTest::newRow("currentdir other tag") << both << "currentdir" << "zmelq" << "";
+            << FileMap{{"zentuflash.ini", Version("5", "0", "1")}} << "currentdir"
+            << "zmell"
+            << "";
+        QTest::newRow("currentdir without tag") << both << "currentdir"
+                                                << ""
+                                                << "";
+        QTest::newRow("currentdir other tag") << both << "currentdir"
+                                              << "zmelq"
+                                              << "";
         QTest::newRow("unknown") << FileMap{{"zentuflash.ini", Version("5", "0", "1")},
                                             {"unknown/zentuflash.ini", Version("5", "0", "1")}}
-                                 << "unknown" << "zmely" << "";
+                                 << "unknown"
+                                 << "zmely"
+                                 << "";
         QTest::newRow("not a folder name") << FileMap{{"other/zentuflash.ini", Version("5", "0", "1")}} << "other"
-                                           << "zmely" << "";
+                                           << "zmely"
+                                           << "";
     }
 
     void version()
@@ -104,10 +144,14 @@ private slots:
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("relativePath");
-        QTest::newRow("currentdir") << "currentdir" << "ReleaseNotes.txt";
-        QTest::newRow("mzentu") << "mzentu" << "mzentu/ReleaseNotes.txt";
-        QTest::newRow("tarnv2") << "tarnv2" << "tarnv2/ReleaseNotes.txt";
-        QTest::newRow("unknown") << "unknown" << "unknown/ReleaseNotes.txt";
+        QTest::newRow("currentdir") << "currentdir"
+                                    << "ReleaseNotes.txt";
+        QTest::newRow("mzentu") << "mzentu"
+                                << "mzentu/ReleaseNotes.txt";
+        QTest::newRow("tarnv2") << "tarnv2"
+                                << "tarnv2/ReleaseNotes.txt";
+        QTest::newRow("unknown") << "unknown"
+                                 << "unknown/ReleaseNotes.txt";
     }
 
     void releaseNotes()

@@ -92,21 +92,36 @@ private slots:
         QTest::addColumn<QString>("version");
         QTest::addColumn<QStringList>("calls");
 
-        QTest::newRow("zmely in mzentu")
-            << "zmely" << "3" << "mzentu" << "3.12.415"
-            << QStringList{"GetEanZentu(zmely, 3, 11, 22)", "matchIniZentu(zentuflash.ini, 11, 22)",
-                           "matchIniZentu(mzentu/zentuflash.ini, 11, 22)"};
+        QTest::newRow("zmely in mzentu") << "zmely"
+                                         << "3"
+                                         << "mzentu"
+                                         << "3.12.415"
+                                         << QStringList{"GetEanZentu(zmely, 3, 11, 22)",
+                                                        "matchIniZentu(zentuflash.ini, 11, 22)",
+                                                        "matchIniZentu(mzentu/zentuflash.ini, 11, 22)"};
         // The identity call fails and writes nothing: the matches get the zeros the lookup set.
         QTest::newRow("zmelf identity fails")
-            << "zmelf" << "4" << "unknown" << ""
+            << "zmelf"
+            << "4"
+            << "unknown"
+            << ""
             << QStringList{"GetEanZentu(zmelf, 4, ?, ?)", "matchIniZentu(zentuflash.ini, 0, 0)",
                            "matchIniZentu(pcie/zentuflash.ini, 0, 0)"};
-        QTest::newRow("zmell in tarnv2")
-            << "zmell" << "5" << "tarnv2" << "2.0.7"
-            << QStringList{"GetEan(5, 5, 6, 7)", "matchIni(vaxoflash.ini, 5, 6, 7)",
-                           "matchIni(tarn/vaxoflash.ini, 5, 6, 7)", "matchIni(tarnv2/vaxoflash.ini, 5, 6, 7)"};
-        QTest::newRow("tag of no family") << "zmelq" << "3" << "unknown" << "" << QStringList();
-        QTest::newRow("card number not a number") << "zmely" << "x3" << "unknown" << "" << QStringList();
+        QTest::newRow("zmell in tarnv2") << "zmell"
+                                         << "5"
+                                         << "tarnv2"
+                                         << "2.0.7"
+                                         << QStringList{"GetEan(5, 5, 6, 7)", "matchIni(vaxoflash.ini, 5, 6, 7)",
+                                                        "matchIni(tarn/vaxoflash.ini, 5, 6, 7)",
+                                                        "matchIni(tarnv2/vaxoflash.ini, 5, 6, 7)"};
+        QTest::newRow("tag of no family") << "zmelq"
+                                          << "3"
+                                          << "unknown"
+                                          << "" << QStringList();
+        QTest::newRow("card number not a number") << "zmely"
+                                                  << "x3"
+                                                  << "unknown"
+                                                  << "" << QStringList();
     }
 
     void lookupThroughTheRow()
@@ -170,9 +185,12 @@ private slots:
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("relativePath");
-        QTest::newRow("currentdir") << "currentdir" << "ReleaseNotes.txt";
-        QTest::newRow("pcie") << "pcie" << "pcie/ReleaseNotes.txt";
-        QTest::newRow("unknown") << "unknown" << "unknown/ReleaseNotes.txt";
+        QTest::newRow("currentdir") << "currentdir"
+                                    << "ReleaseNotes.txt";
+        QTest::newRow("pcie") << "pcie"
+                              << "pcie/ReleaseNotes.txt";
+        QTest::newRow("unknown") << "unknown"
+                                 << "unknown/ReleaseNotes.txt";
     }
 
     void releaseNotesOpenFromTheWorkingDirectory()
