@@ -51,7 +51,10 @@ void TMainForm::RefreshDeviceList()
         // Rows are added in one go, so the list lays out and repaints once; the
         // guard adds the rows built so far also when an error escapes the loop.
         QList<QTreeWidgetItem*> rows;
-        const auto addRows = qScopeGuard([&] { ListView->addTopLevelItems(rows); });
+        const auto addRows = qScopeGuard([&] {
+            ListView->addTopLevelItems(rows);
+            ListView->doItemsLayout();
+        });
         for (int channel = 0; channel < channelCount; ++channel) {
             const std::optional<TDeviceRowData> data = ReadDeviceChannel(m_libs, channel);
             if (!data)
