@@ -266,7 +266,7 @@ private slots:
     // and a single line of garbage neither crashes nor hangs.
     void largeFile()
     {
-        constexpr qsizetype kSize = 4 * 1024 * 1024;
+        constexpr qsizetype kSize = qsizetype(4) * 1024 * 1024;
         QByteArray bytes(kSize, 'x');
         bytes[kSize / 2] = '\n';
         bytes += "\n[default]\nKey=end\n";
