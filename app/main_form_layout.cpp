@@ -24,12 +24,15 @@ constexpr int kNavigationPanelHeight = 56;
 constexpr int kHeadingPanelHeight = 41;
 constexpr int kListViewHeight = 233;
 
-// Where the named face is missing (Tahoma, Courier New off Windows) the style
-// hint picks a face of the same kind, so the monospaced memos stay monospaced.
+// Where Tahoma is missing (off Windows) its narrow look-alike takes its place,
+// so the texts fit the places laid out for Tahoma; for any other missing face
+// the style hint picks one of the same kind (the memos stay monospaced).
 QFont PixelFont(const QString& family, int pixels, bool bold = false,
                 QFont::StyleHint hint = QFont::SansSerif)
 {
     QFont font(family);
+    if (family == QLatin1String("Tahoma"))
+        font.setFamilies({family, QStringLiteral("DejaVu Sans Condensed")});
     font.setStyleHint(hint);
     font.setPixelSize(pixels);
     font.setBold(bold);
