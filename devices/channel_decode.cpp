@@ -33,8 +33,7 @@ bool StartsWithIgnoringAsciiCase(const TNameBuffer& name, const char* prefix)
 }
 
 // Reads one item into a zeroed buffer; the library's status is not examined.
-template <typename T>
-void ReadItem(const TDeviceLibs& libs, int channel, ZelChannelItem item, T& value)
+template <typename T> void ReadItem(const TDeviceLibs& libs, int channel, ZelChannelItem item, T& value)
 {
     static_assert(sizeof(T) <= UINT32_MAX);
     value = T{};
@@ -79,12 +78,22 @@ bool IsDroppedProduct(const TEightByteBuffer& productNumber)
 int HardwareTypeToImageIndex(uint32_t hardwareType)
 {
     switch (hardwareType) {
-    case 48: case 68: case 80: return 1;
-    case 54: case 56: case 60: return 2;
-    case 58: case 64: case 70: return 3;
+    case 48:
+    case 68:
+    case 80: return 1;
+    case 54:
+    case 56:
+    case 60: return 2;
+    case 58:
+    case 64:
+    case 70: return 3;
     case 50: return 4;
     case 62: return 5;
-    case 72: case 74: case 78: case 82: case 84: return 6;
+    case 72:
+    case 74:
+    case 78:
+    case 82:
+    case 84: return 6;
     case 76: return 7;
     case 86: return 8;
     default: return 0;

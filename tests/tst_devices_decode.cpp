@@ -132,9 +132,9 @@ private slots:
         QTest::addColumn<uint>("hardwareType");
         QTest::addColumn<int>("index");
         const QList<QPair<QList<uint>, int>> table = {
-            {{48, 68, 80}, 1}, {{54, 56, 60}, 2}, {{58, 64, 70}, 3},     {{50}, 4},
-            {{62}, 5},         {{72, 74, 78, 82, 84}, 6},                 {{76}, 7},
-            {{86}, 8},         {{0, 1, 47, 49, 52, 85, 87, 1000, 0xffffffffu}, 0},
+            {{48, 68, 80}, 1}, {{54, 56, 60}, 2}, {{58, 64, 70}, 3},
+            {{50}, 4},         {{62}, 5},         {{72, 74, 78, 82, 84}, 6},
+            {{76}, 7},         {{86}, 8},         {{0, 1, 47, 49, 52, 85, 87, 1000, 0xffffffffu}, 0},
         };
         for (const auto& [codes, index] : table) {
             for (uint code : codes)
@@ -206,8 +206,8 @@ private slots:
     {
         FakeBus::channels = {TFakeChannel{}};
         QVERIFY(ReadDeviceChannel(FakeBus::Libs(), 0));
-        const QMap<int, uint32_t> sizes = {{ciChannelOnCard, 4}, {ciHardwareType, 4},   {ciProductNumber, 8},
-                                           {ciDriverName, 65},   {ciDeviceName, 65},    {ciCardNumber, 4},
+        const QMap<int, uint32_t> sizes = {{ciChannelOnCard, 4}, {ciHardwareType, 4},    {ciProductNumber, 8},
+                                           {ciDriverName, 65},   {ciDeviceName, 65},     {ciCardNumber, 4},
                                            {ciSerialNumber, 4},  {ciFirmwareRevision, 8}};
         QCOMPARE(FakeBus::dataCalls.size(), sizes.size());
         for (const TFakeDataCall& call : std::as_const(FakeBus::dataCalls)) {

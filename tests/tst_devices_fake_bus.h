@@ -36,7 +36,7 @@ struct TFakeDataCall {
 namespace FakeBus {
 
 inline QList<TFakeChannel> channels;
-inline QStringList calls;            // every call by name, in order
+inline QStringList calls;              // every call by name, in order
 inline QList<TFakeDataCall> dataCalls; // the busGetChannelData calls, in order
 inline std::function<void(const QString& call)> onCall;
 

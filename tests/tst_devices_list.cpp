@@ -96,6 +96,15 @@ QByteArray PackageFile(const char* version, const char* identities)
         .toLatin1();
 }
 
+// "channel:item" for each item read from a channel, as callsTheBusLibraryInOrder lists them.
+QStringList Reads(int channel, const QList<int>& items)
+{
+    QStringList reads;
+    for (int item : items)
+        reads.append(QStringLiteral("%1:%2").arg(channel).arg(item));
+    return reads;
+}
+
 // The override cursor's shape, or -1 when none is set.
 int OverrideCursorShape()
 {
@@ -164,15 +173,14 @@ private slots:
                                     ? call.args.value(0) + QLatin1Char(':') + call.args.value(1)
                                     : call.function);
         }
-        const QStringList expected = {
-            "busUnloadLibrary", "busInitializeLibrary", "busGetNumberOfChannels",
-            "0:6", "0:4", "0:11", "0:27", "0:26", "0:5", "0:7", "0:9", // USB device
-            "1:6", "1:4", "1:11", "1:27", "1:26", "1:5", "1:7", "1:9", // first channel of the card
-            "2:6", "3:6", "4:6",                                       // its other channels
-            "5:6", "5:4", "5:11", "5:27",                              // no driver family
-            "6:6", "6:4", "6:11",                                      // dropped product
-            "7:6", "7:4", "7:11", "7:27", "7:26", "7:5", "7:7", "7:9",
-        };
+        const QList<int> all = {6, 4, 11, 27, 26, 5, 7, 9};
+        const QStringList expected = QStringList{"busUnloadLibrary", "busInitializeLibrary", "busGetNumberOfChannels"} +
+                                     Reads(0, all) +                                 // USB device
+                                     Reads(1, all) +                                 // first channel of the card
+                                     Reads(2, {6}) + Reads(3, {6}) + Reads(4, {6}) + // its other channels
+                                     Reads(5, all.mid(0, 4)) +                       // no driver family
+                                     Reads(6, all.mid(0, 3)) +                       // dropped product
+                                     Reads(7, all);
         QCOMPARE(busCalls, expected); // and no unload at the end
     }
 
@@ -231,9 +239,9 @@ private slots:
         form.RefreshDeviceList();
         FakeBus::onCall = nullptr;
 
-        QCOMPARE(seen.mid(0, 3), QStringList({"busUnloadLibrary cursor -1 updates 1",
-                                              "busInitializeLibrary cursor -1 updates 1",
-                                              "busGetNumberOfChannels cursor -1 updates 1"}));
+        QCOMPARE(seen.mid(0, 3),
+                 QStringList({"busUnloadLibrary cursor -1 updates 1", "busInitializeLibrary cursor -1 updates 1",
+                              "busGetNumberOfChannels cursor -1 updates 1"}));
         QCOMPARE(seen.size(), 3 + 2 * 8);
         for (const QString& call : seen.mid(3))
             QCOMPARE(call, QStringLiteral("busGetChannelData cursor %1 updates 0").arg(int(Qt::WaitCursor)));
