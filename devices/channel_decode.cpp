@@ -35,7 +35,6 @@ bool StartsWithIgnoringAsciiCase(const TNameBuffer& name, const char* prefix)
 // Reads one item into a zeroed buffer; the library's status is not examined.
 template <typename T> void ReadItem(const TDeviceLibs& libs, int channel, ZelChannelItem item, T& value)
 {
-    static_assert(sizeof(T) <= UINT32_MAX);
     value = T{};
     libs.busGetChannelData(channel, item, &value, uint32_t(sizeof(T)));
 }
