@@ -100,7 +100,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override; // Enter gives the default button, Esc Close
+    void keyPressEvent(QKeyEvent* event) override;              // Enter gives the default button, Esc Close
     bool eventFilter(QObject* watched, QEvent* event) override; // window shortcuts win over text boxes
 
 private:
@@ -124,7 +124,7 @@ private:
     TDeviceLibs m_libs;
     std::unique_ptr<platform::TDeviceNotifier> m_deviceNotifier;
     bool m_shown = false;
-    bool m_runActive = false;     // an update run is under way
+    bool m_runActive = false;      // an update run is under way
     bool m_closeRequested = false; // the close box was pressed during a run
 
     bool DoNotUpdateList = false;

@@ -27,8 +27,7 @@ constexpr int kListViewHeight = 233;
 // Where Tahoma is missing (off Windows) its narrow look-alike takes its place,
 // so the texts fit the places laid out for Tahoma; for any other missing face
 // the style hint picks one of the same kind (the memos stay monospaced).
-QFont PixelFont(const QString& family, int pixels, bool bold = false,
-                QFont::StyleHint hint = QFont::SansSerif)
+QFont PixelFont(const QString& family, int pixels, bool bold = false, QFont::StyleHint hint = QFont::SansSerif)
 {
     QFont font(family);
     if (family == QLatin1String("Tahoma"))
@@ -145,8 +144,8 @@ void TMainForm::BuildLayout()
     ReadmeSheet = new QWidget;
     ReadmeSheet->setObjectName(QStringLiteral("ReadmeSheet"));
     Panel4 = MakePanel(ReadmeSheet, QStringLiteral("Panel4"), kHeadingPanelHeight);
-    Label5 = MakeLabel(Panel4, QStringLiteral("Label5"), QStringLiteral("Firmware Update Instructions"), 8, 8,
-                       &headingFont);
+    Label5 =
+        MakeLabel(Panel4, QStringLiteral("Label5"), QStringLiteral("Firmware Update Instructions"), 8, 8, &headingFont);
     ReadmeMemo = MakeMemo(ReadmeSheet, QStringLiteral("ReadmeMemo"),
                           PixelFont(QStringLiteral("Courier New"), 12, false, QFont::Monospace));
     QVBoxLayout* readmeLayout = MakePageLayout(ReadmeSheet);
@@ -238,8 +237,8 @@ void TMainForm::BuildLayout()
     CloseBtn = MakeButton(Panel2, QStringLiteral("CloseBtn"), QStringLiteral("Close"), QRect(704, 16, 80, 25));
 
     // Actions whose shortcuts belong to the whole window.
-    RefreshAction = MakeAction(this, QStringLiteral("RefreshAction"), QStringLiteral("&Refresh"),
-                               QKeySequence(Qt::Key_F5));
+    RefreshAction =
+        MakeAction(this, QStringLiteral("RefreshAction"), QStringLiteral("&Refresh"), QKeySequence(Qt::Key_F5));
     SelectAllAction = MakeAction(this, QStringLiteral("SelectAllAction"), QStringLiteral("Select &All"),
                                  QKeySequence(Qt::CTRL | Qt::Key_A));
     SelectNoneAction =
@@ -267,8 +266,8 @@ void TMainForm::BuildLayout()
     // Firmware: Memo1, ProgramBtn), then the navigation panel: NextBtn,
     // CloseBtn, BackBtn. Panels, labels and the status text take no focus, and
     // the controls of the hidden pages are skipped.
-    const QList<QWidget*> tabOrder = {ReadmeMemo, ListView, RefreshBtn, SelectAllBtn, SelectNoneBtn,
-                                      Memo1,      ProgramBtn, NextBtn,  CloseBtn,     BackBtn};
+    const QList<QWidget*> tabOrder = {ReadmeMemo, ListView,   RefreshBtn, SelectAllBtn, SelectNoneBtn,
+                                      Memo1,      ProgramBtn, NextBtn,    CloseBtn,     BackBtn};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     ImageListDevList = LoadDevicePictures();

@@ -97,9 +97,9 @@ private slots:
     {
         const QStringList functions = Functions(SimFixture::Trace());
         QVERIFY(functions.size() >= 4);
-        QCOMPARE(functions.mid(0, 3), (QStringList{QStringLiteral("busUnloadLibrary"),
-                                                   QStringLiteral("busInitializeLibrary"),
-                                                   QStringLiteral("busGetNumberOfChannels")}));
+        QCOMPARE(functions.mid(0, 3),
+                 (QStringList{QStringLiteral("busUnloadLibrary"), QStringLiteral("busInitializeLibrary"),
+                              QStringLiteral("busGetNumberOfChannels")}));
         QCOMPARE(functions.last(), QStringLiteral("busInitializeLibrary"));
         QCOMPARE(functions.count(QStringLiteral("busInitializeLibrary")), 2);
     }

@@ -106,8 +106,7 @@ private slots:
     void formShowBuildsTheListThenShowsTheReadme()
     {
         const QStringList expected = {QStringLiteral("busUnloadLibrary"), QStringLiteral("busInitializeLibrary"),
-                                      QStringLiteral("busGetNumberOfChannels"),
-                                      QStringLiteral("busInitializeLibrary")};
+                                      QStringLiteral("busGetNumberOfChannels"), QStringLiteral("busInitializeLibrary")};
         QCOMPARE(AppFakeLibs::calls, expected);
         QCOMPARE(Form().PageControl->currentWidget(), Form().ReadmeSheet);
         QCOMPARE(Form().ReadmeMemo->toPlainText(), QStringLiteral("First line\nSecond line"));
@@ -390,9 +389,9 @@ private slots:
                                 << QStringList{QStringLiteral("ReadmeMemo"), QStringLiteral("NextBtn"),
                                                QStringLiteral("CloseBtn")};
         QTest::newRow("select devices") << 1
-                                        << QStringList{QStringLiteral("ListView"), QStringLiteral("RefreshBtn"),
+                                        << QStringList{QStringLiteral("ListView"),     QStringLiteral("RefreshBtn"),
                                                        QStringLiteral("SelectAllBtn"), QStringLiteral("SelectNoneBtn"),
-                                                       QStringLiteral("NextBtn"), QStringLiteral("CloseBtn"),
+                                                       QStringLiteral("NextBtn"),      QStringLiteral("CloseBtn"),
                                                        QStringLiteral("BackBtn")};
         QTest::newRow("update") << 2
                                 << QStringList{QStringLiteral("Memo1"), QStringLiteral("ProgramBtn"),
