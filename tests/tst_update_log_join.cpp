@@ -262,6 +262,34 @@ private slots:
         log.ShowEnd();
         QCOMPARE(memo.verticalScrollBar()->value(), memo.verticalScrollBar()->maximum());
     }
+
+    // Text that pours in is shown at once when it starts, then once per frame,
+    // and the memo ends up showing its end and repainting again.
+    void memoKeepsItsEndInViewWhileTextPours()
+    {
+        QPlainTextEdit memo;
+        memo.resize(300, 120);
+        memo.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&memo));
+        TMemoLog log(memo);
+        const QScrollBar* scrollBar = memo.verticalScrollBar();
+        bool lineOpen = false;
+        for (int i = 0; i < 50; ++i)
+            lineOpen = AppendLogText(log, lineOpen, QStringLiteral("before %1\n").arg(i));
+        log.ShowEndSoon();
+        QCOMPARE(scrollBar->value(), scrollBar->maximum());
+        for (int i = 0; i < 300; ++i) {
+            lineOpen = AppendLogText(log, lineOpen, QStringLiteral("line %1\n").arg(i));
+            log.ShowEndSoon();
+        }
+        QVERIFY(scrollBar->value() < scrollBar->maximum());
+        QTRY_VERIFY(memo.updatesEnabled() && scrollBar->value() == scrollBar->maximum());
+        QTest::qWait(100); // the frames run out
+        lineOpen = AppendLogText(log, lineOpen, QStringLiteral("after a pause\n"));
+        log.ShowEndSoon();
+        QVERIFY(memo.updatesEnabled());
+        QCOMPARE(scrollBar->value(), scrollBar->maximum());
+    }
 };
 
 } // namespace

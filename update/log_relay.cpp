@@ -57,5 +57,5 @@ void TProgramThread::thread_display_string()
     TMemoLog log(*MainForm->Memo1);
     LineOpen = AppendLogText(log, LineOpen, text);
     if (!text.isEmpty())
-        log.ShowEnd();
+        log.ShowEndSoon();
 }

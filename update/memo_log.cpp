@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -14,6 +15,55 @@ bool IsEmpty(const QTextBlock& block)
 {
     return block.length() <= 1; // the length counts the paragraph separator
 }
+
+// Paces the scrolling and repainting of one memo. The first change after a
+// quiet spell is shown at once and opens a frame; changes within the frame
+// only mark it, with the memo's updates held, and the frame's end shows them
+// all in one repaint and opens the next frame.
+class TFramePacer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kFrame{20};
+
+    explicit TFramePacer(QPlainTextEdit& memo) : QObject(&memo), m_memo(memo)
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(kFrame);
+        connect(&m_timer, &QTimer::timeout, this, &TFramePacer::EndFrame);
+    }
+
+    static TFramePacer& Of(QPlainTextEdit& memo)
+    {
+        auto* pacer = memo.findChild<TFramePacer*>(QString(), Qt::FindDirectChildrenOnly);
+        return pacer != nullptr ? *pacer : *new TFramePacer(memo);
+    }
+
+    void Changed()
+    {
+        if (!m_timer.isActive()) {
+            TMemoLog(m_memo).ShowEnd();
+            m_timer.start();
+        } else if (!m_held) {
+            m_held = true;
+            m_memo.setUpdatesEnabled(false);
+        }
+    }
+
+private:
+    void EndFrame()
+    {
+        if (!m_held)
+            return;
+        m_held = false;
+        TMemoLog(m_memo).ShowEnd();
+        m_memo.setUpdatesEnabled(true);
+        m_timer.start();
+    }
+
+    QPlainTextEdit& m_memo;
+    QTimer m_timer;
+    bool m_held = false;
+};
 
 } // namespace
 
@@ -61,12 +111,9 @@ void TMemoLog::AppendLine(const QString& line)
 {
     QTextCursor cursor(m_memo.document());
     cursor.movePosition(QTextCursor::End);
-    cursor.beginEditBlock();
-    if (!IsEmpty(cursor.block()))
-        cursor.insertBlock();
-    cursor.insertText(MemoText(line));
-    cursor.insertBlock();
-    cursor.endEditBlock();
+    // One insertion, so the memo takes in one change; the line breaks become paragraphs.
+    const QString breakBefore = IsEmpty(cursor.block()) ? QString() : QStringLiteral("\n");
+    cursor.insertText(breakBefore + MemoText(line) + QLatin1Char('\n'));
 }
 
 void TMemoLog::ShowEnd()
@@ -74,3 +121,10 @@ void TMemoLog::ShowEnd()
     QScrollBar* scrollBar = m_memo.verticalScrollBar();
     scrollBar->setValue(scrollBar->maximum());
 }
+
+void TMemoLog::ShowEndSoon()
+{
+    TFramePacer::Of(m_memo).Changed();
+}
+
+#include "memo_log.moc"

@@ -24,6 +24,11 @@ public:
     void AppendLine(const QString& line) override;
     // Scrolls so that the last line is in view.
     void ShowEnd();
+    // Keeps the last line in view as text keeps coming: the first change is
+    // shown at once, and while changes follow each other closely the memo is
+    // scrolled and repainted once per frame instead of once per change, which
+    // would cost more than handing a text over from the worker.
+    void ShowEndSoon();
 
 private:
     QPlainTextEdit& m_memo;
