@@ -3,13 +3,8 @@
 
 #include "sim/core_api.h"
 #include "sim/package_file.h"
-#include "sim/text_util.h"
 #include "sim/trace.h"
 #include "sim/world.h"
-
-#include <chrono>
-#include <filesystem>
-#include <thread>
 
 using namespace zelsim;
 

@@ -58,7 +58,7 @@ std::optional<int64_t> ParseInteger(const std::string& raw)
         value = next;
     }
     if (value > static_cast<uint64_t>(INT64_MAX))
-        return negative ? std::nullopt : std::optional<int64_t>(static_cast<int64_t>(value));
+        return std::nullopt;
     return negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
 }
 

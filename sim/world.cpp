@@ -4,6 +4,7 @@
 #include "sim/trace.h"
 #include "zelsim_demo_scenario.h" // generated from demo/scenario.txt
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -153,22 +154,32 @@ void TWorld::SaveState() const
 {
     if (scenario.stateFile.empty())
         return;
-    // Written beside and renamed, so a reader never sees half a file.
-    const std::string temporary = scenario.stateFile + ".new";
-    {
-        std::ofstream file(temporary, std::ios::trunc);
-        file << "# serial w0 w1 w2 w3 of each device programmed by the simulator\n";
-        for (const auto& [serial, words] : programmed)
-            file << serial << ' ' << words[0] << ' ' << words[1] << ' ' << words[2] << ' ' << words[3] << '\n';
-        if (!file) {
-            std::fprintf(stderr, "zelsim: cannot write the state file %s\n", temporary.c_str());
-            return;
-        }
+    // A fresh file of our own ("x": never one that exists, nor a planted link), renamed over
+    // the state file so that a reader never sees half of it.
+    static std::atomic<unsigned> counter{0};
+    const std::string temporary =
+        scenario.stateFile + '.' + std::to_string(ThreadId()) + '.' + std::to_string(counter++) + ".new";
+    std::FILE* file = std::fopen(temporary.c_str(), "wx");
+    if (file == nullptr) {
+        std::fprintf(stderr, "zelsim: cannot write the state file %s\n", temporary.c_str());
+        return;
     }
+    std::string text = "# serial w0 w1 w2 w3 of each device programmed by the simulator\n";
+    for (const auto& [serial, words] : programmed) {
+        text += std::to_string(serial);
+        for (uint16_t word : words)
+            text += ' ' + std::to_string(word);
+        text += '\n';
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool closed = std::fclose(file) == 0;
     std::error_code error;
-    std::filesystem::rename(temporary, scenario.stateFile, error);
-    if (error)
+    if (written && closed)
+        std::filesystem::rename(temporary, scenario.stateFile, error);
+    if (!written || !closed || error) {
+        std::filesystem::remove(temporary, error);
         std::fprintf(stderr, "zelsim: cannot write the state file %s\n", scenario.stateFile.c_str());
+    }
 }
 
 } // namespace zelsim

@@ -245,6 +245,20 @@ private slots:
         QCOMPARE(FirmwareOfChannel0(), QStringLiteral("4.3.2.1"));
     }
 
+    void unwritableStateFileKeepsTheVersionForTheProcess()
+    {
+        QTemporaryDir dir;
+        WriteFile(dir.filePath("zentuflash.ini"),
+                  "[default]\nMajorVersion=2\nMinorVersion=1\nBuildNumber=5\n[sim]\nIdentities=1:2\nImage=a.bin\n");
+        WriteFile(dir.filePath("a.bin"), "x");
+        QVERIFY(QDir::setCurrent(dir.path()));
+        QVERIFY(SimFixture::Reset("[world]\nstate_file = " + dir.filePath("missing/state") + "\n" + kOneCard));
+        SimFixture::Libs().SetFilenameZentu("zentuflash.ini");
+        QCOMPARE(SimFixture::Libs().DoProgramZentu("zmely", 7), 0);
+        QCOMPARE(FirmwareOfChannel0(), QStringLiteral("2.1.0.5"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no stray temporary file
+    }
+
     void deviceRemovedWhileProgrammed()
     {
         QTemporaryDir dir;
