@@ -1,5 +1,9 @@
 // The application object: an error that escapes an event handler is shown
 // with its text and the program goes on.
+//
+// The errors are raised in handlers of plain events: an exception that
+// unwinds through Qt's widget code (a mouse click, a signal) leaves some of
+// Qt's own allocations behind, which the leak checker would report.
 
 #include "app/application.h"
 #include "app/main_form.h"
@@ -11,7 +15,36 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <stdexcept>
+
+namespace {
+
+// Runs its work as the handler of a plain event.
+class TEventHandler : public QObject {
+public:
+    explicit TEventHandler(std::function<void()> work) : m_work(std::move(work)) {}
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        m_work();
+        return true;
+    }
+
+private:
+    std::function<void()> m_work;
+};
+
+// Delivers a plain event to the handler the way the event loop does; true when it was handled.
+bool Deliver(TEventHandler& handler)
+{
+    QEvent event(QEvent::User);
+    return QCoreApplication::sendEvent(&handler, &event);
+}
+
+} // namespace
 
 class TestAppApplication : public QObject {
     Q_OBJECT
@@ -42,28 +75,22 @@ private slots:
         QFETCH(bool, standardError);
         QFETCH(QString, message);
 
-        QPushButton button(QStringLiteral("Go"));
-        int clicks = 0;
-        connect(&button, &QPushButton::clicked, this, [&] {
-            if (++clicks > 1)
+        int runs = 0;
+        TEventHandler handler([&] {
+            if (++runs > 1)
                 return;
             if (standardError)
                 throw std::runtime_error("The device did not answer");
             throw 42;
         });
-        button.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&button));
 
-        // The release that threw counts as not handled.
-        QTest::ignoreMessage(QtWarningMsg, "Mouse event \"MouseRelease\" not accepted by receiving widget");
-        QTest::mouseClick(&button, Qt::LeftButton);
+        QVERIFY(!Deliver(handler));
         QCOMPARE(m_shown, QStringList{message});
 
-        // The button and the event loop still work.
-        QTest::mouseClick(&button, Qt::LeftButton);
-        QCOMPARE(clicks, 2);
-        QTimer::singleShot(0, &button, &QWidget::close);
-        QTRY_VERIFY(!button.isVisible());
+        // Later events are handled as always, also through the event loop.
+        QVERIFY(Deliver(handler));
+        QCoreApplication::postEvent(&handler, new QEvent(QEvent::User));
+        QTRY_COMPARE(runs, 3);
         QCOMPARE(m_shown.size(), 1);
     }
 
@@ -76,15 +103,15 @@ private slots:
         TMainForm form(AppFakeLibs::Libs());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.NextBtnClick();
 
         AppFakeLibs::channelCount = 1;
         AppFakeLibs::onCall = [](const QString& call) {
             if (call == QLatin1String("busGetChannelData"))
                 throw std::runtime_error("Channel data could not be read");
         };
-        form.NextBtnClick();
-        QTest::ignoreMessage(QtWarningMsg, "Mouse event \"MouseRelease\" not accepted by receiving widget");
-        QTest::mouseClick(form.RefreshBtn, Qt::LeftButton);
+        TEventHandler refresh([&form] { form.RefreshBtnClick(); });
+        QVERIFY(!Deliver(refresh));
         QCOMPARE(m_shown, QStringList{QStringLiteral("Channel data could not be read")});
         QVERIFY(form.isVisible());
         QVERIFY(!QApplication::overrideCursor());
@@ -93,6 +120,10 @@ private slots:
         QTest::mouseClick(form.RefreshBtn, Qt::LeftButton);
         QCOMPARE(m_shown.size(), 1);
         QCOMPARE(form.PageControl->currentWidget(), form.SelectDevicesSheet);
+        QTest::mouseClick(form.NextBtn, Qt::LeftButton);
+        QCOMPARE(form.PageControl->currentWidget(), form.SelectDevicesSheet); // nothing ticked
+        QTest::mouseClick(form.CloseBtn, Qt::LeftButton);
+        QVERIFY(!form.isVisible());
         QDir::setCurrent(oldDir);
     }
 };
