@@ -28,10 +28,9 @@ TPackageFile ReadPackageFile(const std::string& path)
     package.readable = true;
     for (const std::string& entry : SplitList(ini.Value("sim", "Identities").value_or(""))) {
         std::vector<int32_t> values;
-        std::string rest = entry + ':';
         bool valid = true;
-        for (size_t colon; (colon = rest.find(':')) != std::string::npos; rest.erase(0, colon + 1)) {
-            const auto number = ParseInteger(rest.substr(0, colon));
+        for (const std::string& part : Split(entry, ':')) {
+            const auto number = ParseInteger(part);
             valid = valid && number && *number >= INT32_MIN && *number <= UINT32_MAX;
             if (valid)
                 values.push_back(static_cast<int32_t>(static_cast<uint32_t>(*number)));

@@ -155,10 +155,7 @@ bool TParser::ChannelKey(const std::string& key, const TValue& value, TChannelIt
         (key == "card_number" ? items.cardNumber : key == "serial" ? items.serial : items.channelOnCard) = stored;
     } else if (key == "firmware") {
         // w3.w2.w0, as the program shows it; w1 stays 0 unless firmware_words says otherwise.
-        std::vector<std::string> parts;
-        std::string rest = value.text + ".";
-        for (size_t dot; (dot = rest.find('.')) != std::string::npos; rest.erase(0, dot + 1))
-            parts.push_back(rest.substr(0, dot));
+        const std::vector<std::string> parts = Split(value.text, '.');
         if (parts.size() != 3)
             return Fail(value.line, "firmware must be written as major.minor.build, e.g. 3.5.1234");
         const int slot[3] = {3, 2, 0};

@@ -45,7 +45,7 @@ std::optional<int64_t> ParseInteger(const std::string& raw)
         return std::nullopt;
     uint64_t value = 0;
     for (char c : text) {
-        int digit;
+        int digit = 0;
         if (c >= '0' && c <= '9')
             digit = c - '0';
         else if (base == 16 && std::isxdigit(static_cast<unsigned char>(c)))
@@ -60,6 +60,18 @@ std::optional<int64_t> ParseInteger(const std::string& raw)
     if (value > static_cast<uint64_t>(INT64_MAX))
         return std::nullopt;
     return negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+}
+
+std::vector<std::string> Split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts(1);
+    for (char c : text) {
+        if (c == separator)
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
 }
 
 std::vector<std::string> SplitList(const std::string& text)

@@ -15,6 +15,9 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix);
 // Decimal, or hexadecimal with 0x; an optional leading minus. Whole text only.
 std::optional<int64_t> ParseInteger(const std::string& text);
 
+// Splits at every separator, keeping empty parts ("1..2" gives 1, "", 2).
+std::vector<std::string> Split(const std::string& text, char separator);
+
 // Splits at spaces, tabs and commas, dropping empty parts.
 std::vector<std::string> SplitList(const std::string& text);
 

@@ -169,6 +169,7 @@ private slots:
         const TDeviceLibs& libs = SimFixture::Libs();
         libs.busInitializeLibrary();
         std::vector<std::thread> threads;
+        threads.reserve(4);
         for (int t = 0; t < 4; ++t) {
             threads.emplace_back([&libs] {
                 for (int i = 0; i < 200; ++i) {
