@@ -13,5 +13,12 @@ fi
 rm -f "${XDG_RUNTIME_DIR:-/tmp}/zelsim-demo.state"
 # Read the scenario from the folder, so edits show without a rebuild.
 export ZELSIM_SCENARIO="$demo/scenario.txt"
+cat >&2 <<'TEXT'
+Demo devices: five with a package (one in this folder, the others in mzentu,
+pcie, tarn and tarnv2), a prototype that no package fits (tick it to see a
+failure), and two that the wizard leaves out of its list. The PCIe card asks
+for a power cycle after a successful update. Flash LEDs prints a line per LED
+call here.
+TEXT
 cd "$demo"
 exec "$program"
