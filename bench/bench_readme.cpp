@@ -18,7 +18,7 @@ namespace {
 
 QString WriteReadme(const QTemporaryDir& dir, qsizetype bytes)
 {
-    const QString path = dir.filePath(QStringLiteral("readme-%1.txt").arg(bytes));
+    QString path = dir.filePath(QStringLiteral("readme-%1.txt").arg(bytes));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QString();
