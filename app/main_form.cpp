@@ -37,6 +37,7 @@ TMainForm::TMainForm(const TDeviceLibs& libs, QWidget* parent) : QWidget(parent)
 
 TMainForm::~TMainForm()
 {
+    m_deviceNotifier.reset();
     // The controls outlive this destructor a little (QWidget deletes them), and
     // emptying the list or the pages on the way must not call back into a
     // window that is half gone.
