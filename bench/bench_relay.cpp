@@ -90,8 +90,8 @@ QStringList LogLines(const QPlainTextEdit& memo)
     return lines;
 }
 
-// The floor: the same blocking hand-over and the same waiting loop on the GUI
-// thread, with nothing done on the GUI thread's side.
+// The floor: the same blocking hand-over and the same wait on the GUI thread
+// as ProgramNonblocking's, with nothing done on the GUI thread's side.
 class TBareHandOver : public QThread {
 public:
     platform::TAutoEvent done;
@@ -116,11 +116,8 @@ qint64 MeasureFloor()
     QElapsedTimer timer;
     timer.start();
     worker.start();
-    platform::WaitResult result = platform::WaitResult::TimedOut;
-    do {
-        result = worker.done.Wait(std::chrono::milliseconds(10));
-        QCoreApplication::processEvents();
-    } while (result != platform::WaitResult::Signalled);
+    gui_handover::WaitProcessingEvents(worker.done, std::chrono::milliseconds(10),
+                                       [&worker] { return worker.isFinished(); });
     const qint64 elapsed = timer.nsecsElapsed();
     worker.wait();
     return elapsed;

@@ -14,29 +14,32 @@ struct TAutoEvent::TImpl {
 
 TAutoEvent::TAutoEvent() : m_impl(std::make_unique<TImpl>()) {}
 
-TAutoEvent::~TAutoEvent() = default;
+TAutoEvent::~TAutoEvent()
+{
+    // A waiter that has just been woken may still be on its way out of the
+    // lock; the event goes only after it has left.
+    std::lock_guard lock(m_impl->mutex);
+}
 
 bool TAutoEvent::IsValid() const
 {
     return m_impl != nullptr;
 }
 
+// Both notify under the lock: a waiter may free the event as soon as its wait
+// returns, which it cannot do before the lock is released here.
 bool TAutoEvent::Signal()
 {
-    {
-        std::lock_guard lock(m_impl->mutex);
-        m_impl->signalled = true;
-    }
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->signalled = true;
     m_impl->changed.notify_one();
     return true;
 }
 
 void TAutoEvent::Interrupt()
 {
-    {
-        std::lock_guard lock(m_impl->mutex);
-        m_impl->interrupted = true;
-    }
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->interrupted = true;
     m_impl->changed.notify_all();
 }
 

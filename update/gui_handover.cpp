@@ -67,11 +67,31 @@ bool Call(TServeFn serve, void* context, platform::TAutoEvent* wake)
     std::unique_lock lock(g_mutex);
     g_pending = &request;
     // Posted under the lock, so the GUI thread's serving (which takes the lock
-    // first) is ordered after everything done here.
-    QMetaObject::invokeMethod(application, &ServePending, Qt::QueuedConnection);
+    // first) is ordered after everything done here. The posted functor holds no
+    // data: Qt hands it over through its own queue, which ThreadSanitizer cannot
+    // see, so nothing of it may be read before that lock is taken.
+    QMetaObject::invokeMethod(application, [] { ServePending(); }, Qt::QueuedConnection);
     if (wake != nullptr)
         wake->Interrupt();
     g_served.wait(lock, [&request] { return request.done; });
+    return true;
+}
+
+bool WaitProcessingEvents(platform::TAutoEvent& done, std::chrono::milliseconds interval,
+                          const std::function<bool()>& ended)
+{
+    using platform::WaitResult;
+    WaitResult result = WaitResult::TimedOut;
+    do {
+        result = done.Wait(interval);
+        if (result == WaitResult::Interrupted)
+            ServePending(); // the caller goes on while the other events are processed
+        QCoreApplication::processEvents();
+        if (result != WaitResult::Signalled && ended()) {
+            // The signal is given before the end, so a last look tells whether it came.
+            return done.Wait(std::chrono::milliseconds::zero()) == WaitResult::Signalled;
+        }
+    } while (result != WaitResult::Signalled);
     return true;
 }
 

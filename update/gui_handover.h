@@ -6,6 +6,9 @@
 // that is merely busy in another loop. A GUI thread that sleeps on an event
 // between two passes of processing is woken through that event's Interrupt().
 
+#include <chrono>
+#include <functional>
+
 namespace platform {
 class TAutoEvent;
 }
@@ -23,5 +26,13 @@ bool Call(TServeFn serve, void* context, platform::TAutoEvent* wake);
 // Serves the call that waits, if any. For a GUI thread that has to wait for a
 // caller without processing events (a worker that is being joined).
 void ServePending();
+
+// The GUI thread's wait for done: waits at most interval at a time and then
+// processes all pending events, until done is signalled; a call that comes
+// meanwhile ends the wait at once and is served first. Events are processed
+// once more after the signal. Returns false without the signal once ended()
+// says the signal can no longer come.
+bool WaitProcessingEvents(platform::TAutoEvent& done, std::chrono::milliseconds interval,
+                          const std::function<bool()>& ended);
 
 } // namespace gui_handover

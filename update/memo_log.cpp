@@ -86,7 +86,13 @@ QString MemoText(const QString& text)
     return shown;
 }
 
-TMemoLog::TMemoLog(QPlainTextEdit& memo) : m_memo(memo) {}
+TMemoLog::TMemoLog(QPlainTextEdit& memo) : m_memo(memo)
+{
+    // What the program writes is not an edit of the user's to undo, and an undo
+    // step per text would grow for as long as the log does.
+    if (memo.document()->isUndoRedoEnabled())
+        memo.document()->setUndoRedoEnabled(false);
+}
 
 int TMemoLog::LineCount() const
 {
