@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-
 TDeviceListInput::TDeviceListInput(QTreeWidget* list, TDeviceListDelegate* delegate)
     : QObject(list), m_list(list), m_delegate(delegate)
 {
@@ -30,9 +29,7 @@ bool TDeviceListInput::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_list->viewport()) {
         switch (event->type()) {
         case QEvent::MouseMove:
-        case QEvent::Leave:
-            emit pointerMoved();
-            break;
+        case QEvent::Leave: emit pointerMoved(); break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
             // A new click: the delegate notes again whether it is on a check box.

@@ -21,7 +21,7 @@ public:
     QPoint KeyboardMenuPos() const;
 
 signals:
-    void pointerMoved();                          // over the rows, or leaving them
+    void pointerMoved();                         // over the rows, or leaving them
     void menuRequested(const QPoint& globalPos); // from the keyboard: menu key, Shift+F10
 
 protected:

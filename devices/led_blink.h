@@ -10,7 +10,7 @@
 #include <functional>
 
 constexpr int kLedBlinkCycles = 5;
-constexpr int32_t kLedOn = 0;  // LED action codes, alternated
+constexpr int32_t kLedOn = 0; // LED action codes, alternated
 constexpr int32_t kLedOff = 1;
 constexpr int32_t kLedTimeout = 300; // passed on every LED call
 constexpr int kLedWaitMs = 300;      // after every LED call

@@ -88,8 +88,7 @@ private:
                                                                                        : Qt::NoModifier;
             QTest::keyClick(&List(), key, modifiers);
         } else if (how == QLatin1String("dclick") || how == QLatin1String("shiftdclick")) {
-            DoubleClick(CellCentre(row, 0),
-                        how == QLatin1String("shiftdclick") ? Qt::ShiftModifier : Qt::NoModifier);
+            DoubleClick(CellCentre(row, 0), how == QLatin1String("shiftdclick") ? Qt::ShiftModifier : Qt::NoModifier);
         } else if (how == QLatin1String("dclickbelow")) {
             DoubleClick(QPoint(CellCentre(0, 0).x(), List().visualRect(List().model()->index(3, 0)).bottom() + 20));
         } else {
