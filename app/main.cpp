@@ -2,23 +2,14 @@
 
 #include "app/application.h"
 #include "app/main_form.h"
-#include "devlibs/loader.h"
-
-#include <QMessageBox>
+#include "app/startup.h"
 
 int main(int argc, char** argv)
 {
     TApplication application(argc, argv);
-
-    const TLoadResult loaded = LoadDeviceLibraries(QCoreApplication::applicationDirPath());
-    if (!loaded.ok) {
-        QMessageBox::critical(nullptr, QStringLiteral("Quorin Firmware update"), loaded.message);
+    const std::unique_ptr<TMainForm> form = ShowMainForm();
+    if (!form)
         return 1;
-    }
-
-    TMainForm form(loaded.libs);
-    MainForm = &form;
-    form.show();
     application.exec();
     return 0;
 }
