@@ -349,7 +349,6 @@ private slots:
 
     void menuKeyOpensThePopupMenu()
     {
-        QSKIP("The device list's pop-up menu is not wired to its context-menu request yet");
         ShowPage(1);
         QTreeWidgetItem* row = Form().ListView->topLevelItem(1);
         Form().ListView->setCurrentItem(row);
