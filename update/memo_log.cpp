@@ -1,6 +1,8 @@
 #include "update/memo_log.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -16,10 +18,26 @@ bool IsEmpty(const QTextBlock& block)
     return block.length() <= 1; // the length counts the paragraph separator
 }
 
+// Inserts text at the end of block as one edit. Inside an edit a cursor does
+// not work out its place on screen, which would lay out the line at once; for
+// the same reason the cursor is placed by position, not moved by lines.
+void InsertAtEnd(const QTextBlock& block, const QString& text)
+{
+    QTextCursor cursor(block);
+    cursor.beginEditBlock();
+    cursor.setPosition(block.position() + block.length() - 1); // before the paragraph separator
+    cursor.insertText(text);
+    cursor.endEditBlock();
+}
+
 // Paces the scrolling and repainting of one memo. The first change after a
-// quiet spell is shown at once and opens a frame; changes within the frame
-// only mark it, with the memo's updates held, and the frame's end shows them
-// all in one repaint and opens the next frame.
+// quiet spell is shown at once and opens a frame; later changes within the
+// frame are held and shown together when it ends, which opens the next frame.
+//
+// Holding also quiets the memo's text layout: a visible memo otherwise lays
+// out every new line as it arrives to size its scroll bar, which costs more
+// than handing the text over from the worker. The layout's own bookkeeping
+// goes on; only its notices wait for the frame's end.
 class TFramePacer : public QObject {
     Q_OBJECT
 public:
@@ -43,18 +61,21 @@ public:
         if (!m_timer.isActive()) {
             TMemoLog(m_memo).ShowEnd();
             m_timer.start();
-        } else if (!m_held) {
-            m_held = true;
+        } else if (m_heldLayout == nullptr) {
             m_memo.setUpdatesEnabled(false);
+            m_heldLayout = m_memo.document()->documentLayout();
+            m_layoutWasQuiet = m_heldLayout->blockSignals(true);
         }
     }
 
 private:
     void EndFrame()
     {
-        if (!m_held)
+        if (m_heldLayout == nullptr)
             return;
-        m_held = false;
+        m_heldLayout->blockSignals(m_layoutWasQuiet);
+        emit m_heldLayout->documentSizeChanged(m_heldLayout->documentSize());
+        m_heldLayout = nullptr;
         TMemoLog(m_memo).ShowEnd();
         m_memo.setUpdatesEnabled(true);
         m_timer.start();
@@ -62,7 +83,8 @@ private:
 
     QPlainTextEdit& m_memo;
     QTimer m_timer;
-    bool m_held = false;
+    QPointer<QAbstractTextDocumentLayout> m_heldLayout; // set while a frame holds changes
+    bool m_layoutWasQuiet = false;
 };
 
 } // namespace
@@ -108,18 +130,15 @@ void TMemoLog::ContinueLastLine(const QString& text)
     if (IsEmpty(last) && last.previous().isValid())
         last = last.previous();
     // Insert at the end of the line only: the rest of the document is not touched.
-    QTextCursor cursor(last);
-    cursor.movePosition(QTextCursor::EndOfBlock);
-    cursor.insertText(MemoText(text));
+    InsertAtEnd(last, MemoText(text));
 }
 
 void TMemoLog::AppendLine(const QString& line)
 {
-    QTextCursor cursor(m_memo.document());
-    cursor.movePosition(QTextCursor::End);
     // One insertion, so the memo takes in one change; the line breaks become paragraphs.
-    const QString breakBefore = IsEmpty(cursor.block()) ? QString() : QStringLiteral("\n");
-    cursor.insertText(breakBefore + MemoText(line) + QLatin1Char('\n'));
+    const QTextBlock last = m_memo.document()->lastBlock();
+    const QString breakBefore = IsEmpty(last) ? QString() : QStringLiteral("\n");
+    InsertAtEnd(last, breakBefore + MemoText(line) + QLatin1Char('\n'));
 }
 
 void TMemoLog::ShowEnd()
