@@ -54,7 +54,8 @@ int32_t ZEL_API PrintTexts(const char*, int32_t)
 }
 
 // Progress as a library prints it: mostly whole lines, some lines in several
-// pieces, some ending in CR LF. Returns the lines the log must show.
+// pieces, some ending in CR LF. Returns the lines the log must show (a memo
+// shows no carriage returns).
 QStringList MakeTexts()
 {
     QRandomGenerator random(4242);
@@ -76,7 +77,7 @@ QStringList MakeTexts()
     g_texts.resize(kTexts);
     for (const QByteArray& text : g_texts)
         all += text;
-    QStringList lines = QString::fromLatin1(all).split(QLatin1Char('\n'));
+    QStringList lines = QString::fromLatin1(all).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
     if (lines.last().isEmpty())
         lines.removeLast();
     return lines;
@@ -84,7 +85,7 @@ QStringList MakeTexts()
 
 QStringList LogLines(const QPlainTextEdit& memo)
 {
-    QStringList lines = memo.toPlainText().replace(QChar(0x240D), QLatin1Char('\r')).split(QLatin1Char('\n'));
+    QStringList lines = memo.toPlainText().split(QLatin1Char('\n'));
     if (lines.last().isEmpty())
         lines.removeLast();
     return lines;

@@ -23,11 +23,10 @@ public:
     void AppendLine(const QString& line) override { lines.append(line); }
 };
 
-// The memo stores each line followed by a line break, and shows a carriage
-// return as its picture.
+// The memo stores each line followed by a line break.
 QStringList MemoLines(const QPlainTextEdit& memo)
 {
-    QStringList lines = memo.toPlainText().replace(QChar(0x240D), QLatin1Char('\r')).split(QLatin1Char('\n'));
+    QStringList lines = memo.toPlainText().split(QLatin1Char('\n'));
     if (lines.last().isEmpty())
         lines.removeLast();
     return lines;
@@ -48,6 +47,13 @@ struct TLogUnderTest {
     }
     TLogLines& Log() { return memoLog ? static_cast<TLogLines&>(*memoLog) : list; }
     QStringList Lines() const { return memo ? MemoLines(*memo) : list.lines; }
+    // The memo leaves carriage returns out of what it shows.
+    QStringList Shown(QStringList lines) const
+    {
+        if (memo)
+            lines.replaceInStrings(QStringLiteral("\r"), QString());
+        return lines;
+    }
     void SetLines(const QStringList& lines)
     {
         for (const QString& line : lines)
@@ -127,7 +133,7 @@ private slots:
         bool lineOpen = false;
         for (int i = 0; i < steps; ++i)
             lineOpen = AppendLogText(log.Log(), lineOpen, QString::fromLatin1(kWorkedExample[i].text));
-        QCOMPARE(log.Lines(), kWorkedExample[steps - 1].lines);
+        QCOMPARE(log.Lines(), log.Shown(kWorkedExample[steps - 1].lines));
         QCOMPARE(lineOpen, kWorkedExample[steps - 1].lineOpen);
     }
 
@@ -181,7 +187,7 @@ private slots:
         TLogUnderTest log(onMemo);
         log.SetLines(before);
         QCOMPARE(AppendLogText(log.Log(), openBefore, text), openAfter);
-        QCOMPARE(log.Lines(), after);
+        QCOMPARE(log.Lines(), log.Shown(after));
     }
 
     // Whatever pieces a library prints a text in, the log ends up the same.
@@ -215,12 +221,12 @@ private slots:
                 lineOpen = AppendLogText(log.Log(), lineOpen, text.sliced(start, piece));
                 start += piece;
             }
-            QCOMPARE(log.Lines(), expected);
+            QCOMPARE(log.Lines(), log.Shown(expected));
             QCOMPARE(lineOpen, expectedOpen);
         }
     }
 
-    // Characters that a text document takes for paragraph breaks stay inside their line.
+    // Characters that a text document takes for paragraph breaks do not split the line.
     void memoKeepsBreakingCharactersInTheLine()
     {
         QPlainTextEdit memo;
@@ -229,7 +235,7 @@ private slots:
         log.ContinueLastLine(QStringLiteral("\r"));
         QCOMPARE(log.LineCount(), 1);
         QCOMPARE(memo.document()->blockCount(), 2);
-        QCOMPARE(memo.document()->firstBlock().text(), QStringLiteral("a\u240db\u2028c\ufffd\u240d"));
+        QCOMPARE(memo.document()->firstBlock().text(), QStringLiteral("ab\u2028c\ufffd"));
     }
 
     // Lines the user typed below the log still count as lines.

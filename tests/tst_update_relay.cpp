@@ -25,10 +25,9 @@ int32_t ZEL_API PrintPieces(const char*, int32_t)
     return 0;
 }
 
-// The memo shows a carriage return as its picture.
 QStringList LogLines(const QPlainTextEdit& memo)
 {
-    QStringList lines = memo.toPlainText().replace(QChar(0x240D), QLatin1Char('\r')).split(QLatin1Char('\n'));
+    QStringList lines = memo.toPlainText().split(QLatin1Char('\n'));
     if (lines.last().isEmpty())
         lines.removeLast();
     return lines;
@@ -161,7 +160,7 @@ private slots:
             const QByteArray text = "line " + QByteArray::number(line) + QByteArray(int(random.bounded(8)), '.');
             const bool crLf = random.bounded(4) == 0;
             all += text + (crLf ? "\r\n" : "\n");
-            expected.append(QString::fromLatin1(text) + (crLf ? QStringLiteral("\r") : QString()));
+            expected.append(QString::fromLatin1(text)); // the memo leaves the CR out
         }
         all += "tail";
         expected.append(QStringLiteral("tail"));

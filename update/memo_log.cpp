@@ -96,14 +96,15 @@ QString MemoText(const QString& text)
     };
     if (std::none_of(text.cbegin(), text.cend(), breaksParagraph))
         return text;
-    QString shown = text;
-    for (QChar& c : shown) {
-        if (c == QLatin1Char('\r'))
-            c = QChar(0x240D); // SYMBOL FOR CARRIAGE RETURN
-        else if (c == QChar::ParagraphSeparator)
-            c = QChar::LineSeparator;
-        else if (breaksParagraph(c)) // the frame markers of a text document
-            c = QChar::ReplacementCharacter;
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QChar::ParagraphSeparator)
+            shown += QChar(QChar::LineSeparator);
+        else if (c == QChar(0xFDD0) || c == QChar(0xFDD1))
+            shown += QChar(QChar::ReplacementCharacter);
+        else if (c != QLatin1Char('\r'))
+            shown += c;
     }
     return shown;
 }

@@ -10,10 +10,12 @@
 
 class QPlainTextEdit;
 
-// The form a line takes in the memo. A text document treats a carriage return
-// (and the Unicode paragraph separator) as a paragraph break, which would split
-// the line; they are shown as their visible pictures instead, so the line stays
-// whole and the character stays in view.
+// The form a line takes in the memo. A text document takes a carriage return,
+// the Unicode paragraph separator and its own frame markers for paragraph
+// breaks, which would split the line. A carriage return has no visible form in
+// a line of a memo, so it is left out, as a memo on Windows shows it; the
+// paragraph separator becomes a line separator, a frame marker the replacement
+// character.
 QString MemoText(const QString& text);
 
 class TMemoLog : public TLogLines {
