@@ -217,9 +217,8 @@ int main(int argc, char** argv)
                 kTexts * 0.01, 10000.0 / PerTextUs(relay));
     const auto spread = [](const char* what, std::vector<qint64>& waits) {
         std::sort(waits.begin(), waits.end());
-        std::printf("  %s median %6.1f us, 99%% %7.1f us, max %8.1f us\n", what,
-                    double(waits[waits.size() / 2]) / 1e3, double(waits[waits.size() * 99 / 100]) / 1e3,
-                    double(waits.back()) / 1e3);
+        std::printf("  %s median %6.1f us, 99%% %7.1f us, max %8.1f us\n", what, double(waits[waits.size() / 2]) / 1e3,
+                    double(waits[waits.size() * 99 / 100]) / 1e3, double(waits.back()) / 1e3);
     };
     spread("relay, each text (last round):", g_textNs);
     spread("floor, each call (last round):", g_floorNs);

@@ -170,8 +170,8 @@ private slots:
         };
         for (const auto& c : cases) {
             AddTargets(c.name, [&c](const QByteArray& row, bool onMemo) {
-                QTest::newRow(row.constData()) << onMemo << c.before << c.openBefore << QString::fromLatin1(c.text)
-                                               << c.after << c.openAfter;
+                QTest::newRow(row.constData())
+                    << onMemo << c.before << c.openBefore << QString::fromLatin1(c.text) << c.after << c.openAfter;
             });
         }
     }

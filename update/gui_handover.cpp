@@ -70,7 +70,8 @@ bool Call(TServeFn serve, void* context, platform::TAutoEvent* wake)
     // first) is ordered after everything done here. The posted functor holds no
     // data: Qt hands it over through its own queue, which ThreadSanitizer cannot
     // see, so nothing of it may be read before that lock is taken.
-    QMetaObject::invokeMethod(application, [] { ServePending(); }, Qt::QueuedConnection);
+    const auto serveOnGui = [] { ServePending(); };
+    QMetaObject::invokeMethod(application, serveOnGui, Qt::QueuedConnection);
     if (wake != nullptr)
         wake->Interrupt();
     g_served.wait(lock, [&request] { return request.done; });

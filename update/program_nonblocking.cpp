@@ -23,7 +23,7 @@ int32_t TMainForm::ProgramNonblocking(TProgramThread* Thread)
 
     Thread->start();
     if (!Thread->isRunning() && !Thread->isFinished())
-        return -1; // the operating system refused the thread
+        return -1;                                 // the operating system refused the thread
     Thread->DoneEvent->Wait(TAutoEvent::Infinite); // the ready signal
     Thread->StartEvent->Signal();
 

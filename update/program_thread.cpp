@@ -8,8 +8,11 @@ using platform::TAutoEvent;
 using platform::WaitResult;
 
 TProgramThread::TProgramThread(const QByteArray& dn, int32_t i, const TDeviceLibs& libs)
-    : StartEvent(std::make_unique<TAutoEvent>()), DoneEvent(std::make_unique<TAutoEvent>()), Index(i),
-      DriverName(dn), m_libs(libs)
+    : StartEvent(std::make_unique<TAutoEvent>()),
+      DoneEvent(std::make_unique<TAutoEvent>()),
+      Index(i),
+      DriverName(dn),
+      m_libs(libs)
 {
 }
 
