@@ -26,7 +26,9 @@ QPoint TDeviceListInput::KeyboardMenuPos() const
 
 bool TDeviceListInput::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_list->viewport()) {
+    // Watching only the list and its viewport; the list is not asked for its
+    // viewport, as the viewport still sends events while the list is destroyed.
+    if (watched != m_list) {
         switch (event->type()) {
         case QEvent::MouseMove:
         case QEvent::Leave: emit pointerMoved(); break;
