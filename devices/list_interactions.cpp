@@ -202,5 +202,8 @@ void TMainForm::FlashSelectedLeds()
     // does not repaint meanwhile, and the wait cursor stands.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    // The menu that asked for the blink has just closed; without this one
+    // repaint its picture would stay on the window until the blink is over.
+    window()->repaint();
     BlinkLeds(m_libs, channels, SleepMilliseconds);
 }
