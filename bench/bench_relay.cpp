@@ -66,7 +66,7 @@ QStringList MakeTexts()
         if (random.bounded(4) == 0) {
             // In pieces: the line, a progress dot or two, then the end.
             g_texts.push_back(line);
-            g_texts.push_back(" ...");
+            g_texts.emplace_back(" ...");
             g_texts.push_back(" ok" + end);
         } else {
             g_texts.push_back(line + end);

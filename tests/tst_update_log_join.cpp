@@ -87,9 +87,9 @@ bool ReferenceAppend(QStringList& lines, bool lineOpen, const QString& text)
 }
 
 struct TExampleStep {
-    const char* text;
+    const char* text = nullptr;
     QStringList lines;
-    bool lineOpen;
+    bool lineOpen = false;
 };
 
 const QStringList kBefore = {"abcdef", "", "xy", "", "z1\r"};
@@ -146,12 +146,12 @@ private slots:
         QTest::addColumn<QStringList>("after");
         QTest::addColumn<bool>("openAfter");
         const struct {
-            const char* name;
+            const char* name = nullptr;
             QStringList before;
-            bool openBefore;
-            const char* text;
+            bool openBefore = false;
+            const char* text = nullptr;
             QStringList after;
-            bool openAfter;
+            bool openAfter = false;
         } cases[] = {
             {"LF, line closed: empty line", {"a"}, false, "\n", {"a", ""}, false},
             {"LF, line open: only closes", {"a"}, true, "\n", {"a"}, false},
