@@ -220,6 +220,28 @@ private slots:
         QVERIFY(!m_form->ProgramBtn->isEnabled());
     }
 
+    // Freeing a worker whose call is still printing waits for the call and
+    // shows its texts meanwhile, instead of waiting for ever on each other.
+    void freeingAPrintingWorkerServesItsTexts()
+    {
+        FakeRegister(&PrintfCallback);
+        m_flash->block = true;
+        std::unique_ptr<TProgramThread> worker = MakeWorker(true, 1);
+        CurrentProgramThread = worker.get();
+        worker->start();
+        QCOMPARE(worker->DoneEvent->Wait(platform::TAutoEvent::Infinite), platform::WaitResult::Signalled);
+        worker->StartEvent->Signal();
+        {
+            std::unique_lock lock(m_flash->mutex);
+            m_flash->changed.wait(lock, [this] { return m_flash->entered; });
+            m_flash->block = false;
+            m_flash->changed.notify_all();
+        }
+        worker.reset();
+        CurrentProgramThread = nullptr;
+        QCOMPARE(m_form->Memo1->toPlainText(), QStringLiteral("step 0\nstep 1\nstep 2\n"));
+    }
+
     // A worker freed while it still waits for its go signal ends without programming.
     void freeingAReadyWorkerDoesNotProgram()
     {

@@ -25,11 +25,12 @@ TProgramThread::~TProgramThread()
     // A worker that is still programming may be waiting on the GUI thread to
     // show its progress text; keep serving it, or joining would never end.
     const QCoreApplication* application = QCoreApplication::instance();
-    const bool onGuiThread = application != nullptr && QThread::currentThread() == application->thread();
-    while (!wait(QDeadlineTimer(onGuiThread ? 10 : QDeadlineTimer::Forever))) {
-        if (onGuiThread)
-            gui_handover::ServePending();
+    if (application == nullptr || QThread::currentThread() != application->thread()) {
+        wait();
+        return;
     }
+    while (!wait(QDeadlineTimer(10)))
+        gui_handover::ServePending();
 }
 
 bool TProgramThread::EventsValid() const
