@@ -121,6 +121,13 @@ private:
     bool ReleaseNotesItemAtCursor(QTreeWidgetItem*& row) const;
     void FlashSelectedLeds();
 
+    // update/
+    bool ProgramCheckedRows(bool& powerCycle); // the programming loop; gives the overall success
+    void RestartCheckedRows();
+    void ShowRunResult(bool success, bool powerCycle);
+    void ShowRunError(const QString& message);
+    void EndRun();
+
     TDeviceLibs m_libs;
     std::unique_ptr<platform::TDeviceNotifier> m_deviceNotifier;
     bool m_shown = false;

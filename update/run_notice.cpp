@@ -1,0 +1,31 @@
+#include "update/run_notice.h"
+
+#include <QMessageBox>
+
+#include <utility>
+
+namespace update_run {
+
+namespace {
+TInformationFn& Handler()
+{
+    static TInformationFn handler;
+    return handler;
+}
+} // namespace
+
+void ShowInformation(QWidget* parent, const QString& title, const QString& text)
+{
+    if (Handler()) {
+        Handler()(parent, title, text);
+        return;
+    }
+    QMessageBox::information(parent, title, text);
+}
+
+void SetInformationHandler(TInformationFn handler)
+{
+    Handler() = std::move(handler);
+}
+
+} // namespace update_run
