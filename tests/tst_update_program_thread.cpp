@@ -179,7 +179,7 @@ private slots:
         connect(&timer, &QTimer::timeout, this, [&] {
             QVERIFY(!returned);
             std::lock_guard lock(m_flash->mutex);
-            if (m_flash->entered && ++ticks == 5) {
+            if (m_flash->entered && m_flash->block && ++ticks == 5) {
                 m_flash->block = false;
                 m_flash->changed.notify_all();
             }
