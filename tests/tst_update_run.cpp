@@ -1,0 +1,216 @@
+// The update run on the simulated libraries: which package each device is
+// programmed from, the result with its tones and buttons, the power-cycle
+// notice, failures, rows of no family and runs without a ticked row.
+
+#include "tst_update_run_world.h"
+
+using run_world::Card;
+using run_world::kPowerCycleNotice;
+using run_world::kSuccessTones;
+
+class TstUpdateRun : public QObject {
+    Q_OBJECT
+    run_world::TWorld m_world;
+
+    TMainForm& Form() { return *m_world.form; }
+
+private slots:
+    void cleanup()
+    {
+        m_world.Stop();
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    void packageChoiceAndResult_data()
+    {
+        QTest::addColumn<QString>("cards");
+        QTest::addColumn<QStringList>("packages");
+        QTest::addColumn<QStringList>("programmed");
+        QTest::addColumn<QString>("tones");
+        QTest::addColumn<bool>("powerCycle");
+
+        const QString zmely0 = Card("zmely_usb", 0, "11 22");
+        QTest::newRow("two zmely, both in the working directory")
+            << zmely0 + Card("zmely_usb", 1, "11 23") << QStringList{".:11:22, 11:23"}
+            << QStringList{"DoProgramZentu(zmely, 0) in .", "DoProgramZentu(zmely, 1) in ."} << kSuccessTones << false;
+        QTest::newRow("zmelf in the working directory")
+            << Card("zmelf_pcie", 0, "11 22") << QStringList{".:11:22", "pcie:11:22"}
+            << QStringList{"DoProgramZentu(zmelf, 0) in ."} << kSuccessTones << false;
+        QTest::newRow("zmelf only in mzentu: no package")
+            << Card("zmelf_pcie", 0, "11 22") << QStringList{"mzentu:11:22"} << QStringList() << "262/100 262/400"
+            << false;
+        QTest::newRow("zmelf in mzentu and pcie: pcie")
+            << Card("zmelf_pcie", 0, "11 22") << QStringList{"mzentu:11:22", "pcie:11:22"}
+            << QStringList{"DoProgramZentu(zmelf, 0) in pcie"} << kSuccessTones << true;
+        QTest::newRow("zmely only in pcie") << zmely0 << QStringList{"pcie:11:22"}
+                                            << QStringList{"DoProgramZentu(zmely, 0) in pcie"} << kSuccessTones << true;
+        QTest::newRow("zmelyr only in pcie")
+            << Card("zmelyr_usb", 0, "11 22") << QStringList{"pcie:11:22"}
+            << QStringList{"DoProgramZentu(zmelyr, 0) in pcie"} << kSuccessTones << true;
+        QTest::newRow("zmely in mzentu and pcie: mzentu")
+            << zmely0 << QStringList{"mzentu:11:22", "pcie:11:22"} << QStringList{"DoProgramZentu(zmely, 0) in mzentu"}
+            << kSuccessTones << false;
+        QTest::newRow("zmell in tarn and tarnv2: tarn")
+            << Card("zmell_usb", 0, "5 6 7") << QStringList{"tarn:5:6:7", "tarnv2:5:6:7"}
+            << QStringList{"DoProgram(0) in tarn"} << kSuccessTones << false;
+        QTest::newRow("zmell only in tarnv2") << Card("zmell_usb", 0, "5 6 7") << QStringList{"tarnv2:5:6:7"}
+                                              << QStringList{"DoProgram(0) in tarnv2"} << kSuccessTones << false;
+        QTest::newRow("zmell in the working directory and tarn")
+            << Card("zmell_usb", 0, "5 6 7") << QStringList{".:5:6:7", "tarn:5:6:7"}
+            << QStringList{"DoProgram(0) in ."} << kSuccessTones << false;
+        QTest::newRow("zmell with a package of another identity")
+            << Card("zmell_usb", 0, "5 6 7") << QStringList{"tarn:5:6:8"} << QStringList() << "262/100 262/400"
+            << false;
+        // A failed run shows no power-cycle notice, even with a device from pcie.
+        QTest::newRow("programming fails in pcie")
+            << Card("zmely_usb", 0, "11 22", "program_result = 5") << QStringList{"pcie:11:22"}
+            << QStringList{"DoProgramZentu(zmely, 0) in pcie"} << "262/100 262/400" << false;
+    }
+
+    void packageChoiceAndResult()
+    {
+        QFETCH(QString, cards);
+        QFETCH(QStringList, packages);
+        QFETCH(QStringList, programmed);
+        QFETCH(QString, tones);
+        QFETCH(bool, powerCycle);
+        QString error;
+        QVERIFY2(m_world.Start(cards, packages, error), qPrintable(error));
+        QList<int> all;
+        for (int i = 0; i < Form().ListView->topLevelItemCount(); ++i)
+            all << i;
+        m_world.TickAndGoToUpdatePage(all);
+        const bool backEnabledBefore = Form().BackBtn->isEnabled();
+
+        Form().ProgramBtnClick();
+
+        const bool success = tones == kSuccessTones;
+        QCOMPARE(m_world.FlashCallsOf("DoProgram"), programmed);
+        QCOMPARE(m_world.tones.join(' '), tones);
+        QCOMPARE(m_world.notices, powerCycle ? QStringList{kPowerCycleNotice} : QStringList());
+        QCOMPARE(Form().StatusText->text(), success ? QStringLiteral("Success!") : QStringLiteral("Failure!"));
+        QCOMPARE(TMainFormTestAccess::Finished(Form()), success);
+        QCOMPARE(Form().BackBtn->isHidden(), success);
+        QCOMPARE(Form().NextBtn->isHidden(), success);
+        QVERIFY(Form().CloseBtn->isEnabled());
+        QCOMPARE(Form().CloseBtn->isDefault(), success);
+        QVERIFY(!Form().ProgramBtn->isDefault() || !success);
+        QVERIFY(!Form().NextBtn->isDefault() || !success);
+        // A run in which no device reached its programming call can be started again.
+        if (programmed.isEmpty()) {
+            QVERIFY(Form().ProgramBtn->isEnabled());
+            QCOMPARE(Form().BackBtn->isEnabled(), backEnabledBefore);
+        } else {
+            QVERIFY(!Form().ProgramBtn->isEnabled());
+        }
+
+        // Every ticked device is restarted, whatever happened to it.
+        QCOMPARE(m_world.FlashCallsOf("cleanup_and_reset").size(), all.size());
+        QCOMPARE(QDir::currentPath(), m_world.dir->path());
+        QVERIFY(!TMainFormTestAccess::DoNotUpdateList(Form()));
+        // The rebuilt list: nothing ticked, the new version where programming worked.
+        QCOMPARE(Form().ListView->topLevelItemCount(), all.size());
+        for (int i = 0; i < all.size(); ++i) {
+            QVERIFY(!DeviceRow::IsChecked(m_world.Row(i)));
+            if (success)
+                QCOMPARE(DeviceRow::SubItem(m_world.Row(i), DeviceRow::kFirmwareVersion), QStringLiteral("7.7.7"));
+        }
+    }
+
+    // The first device fails: the later ones are looked up but not programmed,
+    // and all of them are restarted after the programming loop.
+    void firstOfThreeFails()
+    {
+        QString error;
+        QVERIFY2(m_world.Start(Card("zmely_usb", 0, "11 22", "program_result = 5") + Card("zmely_usb", 1, "11 23") +
+                                   Card("zmell_usb", 2, "5 6 7"),
+                               {".:11:22, 11:23", "tarn:5:6:7"}, error),
+                 qPrintable(error));
+        m_world.TickAndGoToUpdatePage({0, 1, 2});
+        Form().ProgramBtnClick();
+
+        const QStringList expected{
+            "register_printf_callback_zentu(set) in .",
+            "register_printf_callback(set) in .",
+            "GetEanZentu(zmely, 0, 11, 22) in .",
+            "matchIniZentu(zentuflash.ini, 11, 22) in .",
+            "SetFilenameZentu(zentuflash.ini) in .",
+            "DoProgramZentu(zmely, 0) in .",
+            "GetEanZentu(zmely, 1, 11, 23) in .",
+            "matchIniZentu(zentuflash.ini, 11, 23) in .",
+            "SetFilenameZentu(zentuflash.ini) in .",
+            "GetEan(2, 5, 6, 7) in .",
+            "matchIni(vaxoflash.ini, 5, 6, 7) in .",
+            "matchIni(tarn/vaxoflash.ini, 5, 6, 7) in .",
+            "SetFilename(vaxoflash.ini) in tarn",
+            "cleanup_and_reset_zentu(zmely, 0) in .",
+            "cleanup_and_reset_zentu(zmely, 1) in .",
+            "cleanup_and_reset(2) in .",
+        };
+        QCOMPARE(m_world.FlashCalls(), expected);
+        QCOMPARE(m_world.tones.join(' '), QStringLiteral("262/100 262/400"));
+        QCOMPARE(Form().StatusText->text(), QStringLiteral("Failure!"));
+        QVERIFY(!TMainFormTestAccess::Finished(Form()));
+        QVERIFY(!Form().BackBtn->isHidden());
+        QVERIFY(!Form().BackBtn->isEnabled());
+        QVERIFY(m_world.LogLines().join('\n').contains(QLatin1String("Error")));
+    }
+
+    // A row of no family gets its status text only, and is restarted as a newer device.
+    void rowOfNoFamily()
+    {
+        QString error;
+        QVERIFY2(m_world.Start(Card("zmell_usb", 0, "5 6 7") + Card("zmely_usb", 1, "11 22"), {".:5:6:7"}, error),
+                 qPrintable(error));
+        DeviceRow::SetSubItem(m_world.Row(1), DeviceRow::kDriverTag, QStringLiteral("zmelq"));
+        m_world.TickAndGoToUpdatePage({0, 1});
+        Form().ProgramBtnClick();
+
+        const QStringList expected{
+            "register_printf_callback_zentu(set) in .",
+            "register_printf_callback(set) in .",
+            "GetEan(0, 5, 6, 7) in .",
+            "matchIni(vaxoflash.ini, 5, 6, 7) in .",
+            "SetFilename(vaxoflash.ini) in .",
+            "DoProgram(0) in .",
+            "cleanup_and_reset(0) in .",
+            "cleanup_and_reset_zentu(zmelq, 1) in .",
+        };
+        QCOMPARE(m_world.FlashCalls(), expected);
+        QCOMPARE(m_world.tones.join(' '), kSuccessTones);
+        QCOMPARE(Form().StatusText->text(), QStringLiteral("Success!"));
+    }
+
+    void noRowTicked()
+    {
+        QString error;
+        QVERIFY2(m_world.Start(Card("zmely_usb", 0, "11 22"), {".:11:22"}, error), qPrintable(error));
+        m_world.TickAndGoToUpdatePage({});
+        Form().ProgramBtnClick();
+
+        QCOMPARE(m_world.FlashCalls(),
+                 (QStringList{"register_printf_callback_zentu(set) in .", "register_printf_callback(set) in ."}));
+        QCOMPARE(m_world.tones.join(' '), kSuccessTones);
+        QCOMPARE(Form().StatusText->text(), QStringLiteral("Success!"));
+        QVERIFY(TMainFormTestAccess::Finished(Form()));
+        QVERIFY(Form().BackBtn->isHidden());
+        QVERIFY(Form().NextBtn->isHidden());
+        QVERIFY(Form().CloseBtn->isDefault());
+        QVERIFY(m_world.notices.isEmpty());
+    }
+
+    // After a successful run Enter gives Close and ends the program.
+    void enterClosesAfterSuccess()
+    {
+        QString error;
+        QVERIFY2(m_world.Start(Card("zmely_usb", 0, "11 22"), {".:11:22"}, error), qPrintable(error));
+        m_world.TickAndGoToUpdatePage({0});
+        Form().ProgramBtnClick();
+        QVERIFY(Form().isVisible());
+        QTest::keyClick(&Form(), Qt::Key_Return);
+        QVERIFY(!Form().isVisible());
+    }
+};
+
+QTEST_MAIN(TstUpdateRun)
+#include "tst_update_run.moc"

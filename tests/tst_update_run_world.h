@@ -1,0 +1,156 @@
+#pragma once
+// A small world for update-run tests: the simulated libraries with a scenario,
+// a package folder as the working directory, the window on it with every row
+// ticked that a test asks for, and the tones and information boxes recorded.
+
+#include "app/main_form.h"
+#include "devices/device_row.h"
+#include "platform/beep.h"
+#include "tests/support/main_form_access.h"
+#include "tests/support/sim_fixture.h"
+#include "update/run_notice.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace run_world {
+
+// One [card] of a scenario; short programming so that the tests stay quick.
+inline QString Card(const QString& driver, int card, const QString& identity, const QString& extra = {})
+{
+    return QStringLiteral("[card]\ndriver = %1\ncard_number = %2\nidentity = %3\nprogram_ms = 40\n"
+                          "program_blocks = 2\n%4\n")
+        .arg(driver)
+        .arg(card)
+        .arg(identity, extra);
+}
+
+// "folder:identities": a package of version 7.7.7 in folder ("." for the
+// working directory); the family follows from the identities (two or three values).
+inline bool WritePackage(const QString& root, const QString& spec)
+{
+    const QString folder = spec.section(QLatin1Char(':'), 0, 0);
+    const QString identities = spec.section(QLatin1Char(':'), 1);
+    const bool older = identities.section(QLatin1Char(','), 0, 0).count(QLatin1Char(':')) == 2;
+    const QDir dir(root + QLatin1Char('/') + folder);
+    if (!QDir().mkpath(dir.path()))
+        return false;
+    QFile ini(dir.filePath(older ? QStringLiteral("vaxoflash.ini") : QStringLiteral("zentuflash.ini")));
+    QFile image(dir.filePath(QStringLiteral("image.bin")));
+    const QByteArray text = "[default]\nMajorVersion=7\nMinorVersion=7\nBuildNumber=7\n[sim]\nIdentities=" +
+                            identities.toLatin1() + "\nImage=image.bin\n";
+    return ini.open(QIODevice::WriteOnly) && ini.write(text) == text.size() && image.open(QIODevice::WriteOnly) &&
+           image.write("firmware") == 8;
+}
+
+class TWorld {
+public:
+    QString savedDir;
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TMainForm> form;
+    QStringList tones;   // "262/100"
+    QStringList notices; // "title|text"
+
+    // Sets up the world and the window on its list; false with a reason in error.
+    bool Start(const QString& scenario, const QStringList& packages, QString& error,
+               const TDeviceLibs* libs = nullptr)
+    {
+        if (!SimFixture::Reset(scenario)) {
+            error = SimFixture::LastError();
+            return false;
+        }
+        savedDir = QDir::currentPath();
+        dir = std::make_unique<QTemporaryDir>();
+        for (const QString& package : packages) {
+            if (!WritePackage(dir->path(), package)) {
+                error = QStringLiteral("cannot write package ") + package;
+                return false;
+            }
+        }
+        if (!QDir::setCurrent(dir->path())) {
+            error = QStringLiteral("cannot enter the package folder");
+            return false;
+        }
+        platform::SetBeepRecorder([this](uint32_t hz, uint32_t ms) { tones << QStringLiteral("%1/%2").arg(hz).arg(ms); });
+        update_run::SetInformationHandler(
+            [this](QWidget*, const QString& title, const QString& text) { notices << title + QLatin1Char('|') + text; });
+        form = std::make_unique<TMainForm>(libs != nullptr ? *libs : SimFixture::Libs());
+        MainForm = form.get();
+        form->show(); // the show event builds the device list
+        return true;
+    }
+
+    void Stop()
+    {
+        form.reset();
+        MainForm = nullptr;
+        platform::SetBeepRecorder({});
+        update_run::SetInformationHandler({});
+        if (!savedDir.isEmpty())
+            QDir::setCurrent(savedDir);
+        dir.reset();
+        tones.clear();
+        notices.clear();
+    }
+
+    QTreeWidgetItem& Row(int index) { return *form->ListView->topLevelItem(index); }
+
+    // Ticks the rows and moves on to the Update Firmware page, as the user does.
+    void TickAndGoToUpdatePage(const QList<int>& rows)
+    {
+        for (int row : rows)
+            DeviceRow::SetChecked(Row(row), true);
+        form->NextBtnClick();
+        form->NextBtnClick();
+        SimFixture::ClearTrace();
+    }
+
+    // The flashing libraries' calls of the run as "name(args) in folder", folder
+    // relative to the package folder ("." for itself); the rebuild at the end,
+    // which starts by unloading the bus library, is left out.
+    QStringList FlashCalls() const
+    {
+        QStringList calls;
+        for (const TSimCall& call : SimFixture::Trace()) {
+            if (call.function == QLatin1String("busUnloadLibrary"))
+                break;
+            if (call.function.startsWith(QLatin1String("bus")))
+                continue;
+            calls << call.function + QLatin1Char('(') + call.args.join(QStringLiteral(", ")) + QStringLiteral(") in ") +
+                         QDir(dir->path()).relativeFilePath(call.cwd);
+        }
+        return calls;
+    }
+
+    QStringList FlashCallsOf(const QString& prefix) const
+    {
+        QStringList calls;
+        for (const QString& call : FlashCalls())
+            if (call.startsWith(prefix))
+                calls << call;
+        return calls;
+    }
+
+    QStringList LogLines() const
+    {
+        QStringList lines = form->Memo1->toPlainText().split(QLatin1Char('\n'));
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+};
+
+inline const QString kSuccessTones = QStringLiteral("523/200 659/200 784/200 1046/400");
+inline const QString kPowerCycleNotice = QStringLiteral(
+    "Quorin Firmware update|When updating Talvex, a complete shutdown of the computer is required in order to "
+    "power cycle the Talvex.");
+
+} // namespace run_world
