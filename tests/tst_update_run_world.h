@@ -24,13 +24,16 @@
 namespace run_world {
 
 // One [card] of a scenario; short programming so that the tests stay quick.
-inline QString Card(const QString& driver, int card, const QString& identity, const QString& extra = {})
+inline QString Card(const QString& driver, int card, const QString& identity, const QString& extra = {},
+                    int programMs = 40)
 {
-    return QStringLiteral("[card]\ndriver = %1\ncard_number = %2\nidentity = %3\nprogram_ms = 40\n"
-                          "program_blocks = 2\n%4\n")
+    return QStringLiteral("[card]\ndriver = %1\ncard_number = %2\nidentity = %3\nprogram_ms = %4\n"
+                          "program_blocks = 2\n%5\n")
         .arg(driver)
         .arg(card)
-        .arg(identity, extra);
+        .arg(identity)
+        .arg(programMs)
+        .arg(extra);
 }
 
 // "folder:identities": a package of version 7.7.7 in folder ("." for the
