@@ -139,7 +139,7 @@ TRun RunChild(const QByteArray& program, const QByteArray& argument, const std::
     }
     QByteArray output;
     char buffer[256];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
+    for (ssize_t n = 0; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
         if (n > 0)
             output.append(buffer, n);
         else if (errno != EINTR)

@@ -49,18 +49,18 @@ private:
         m_result.library = m_file;
         m_result.function = function;
         if (function.isEmpty()) {
-            m_result.message = QCoreApplication::translate(
-                                   "Loader",
-                                   "The device library %1 could not be loaded.\n\n"
-                                   "The Quorin device drivers must be installed before the firmware can be updated.")
-                                   .arg(m_file);
+            m_result.message =
+                QCoreApplication::translate(
+                    "Loader", "The device library %1 could not be loaded.\n\n"
+                              "The Quorin device drivers must be installed before the firmware can be updated.")
+                    .arg(m_file);
         } else {
-            m_result.message = QCoreApplication::translate(
-                                   "Loader",
-                                   "The function %2 was not found in the device library %1.\n\n"
-                                   "The Quorin device drivers must be installed (or updated) before the firmware "
-                                   "can be updated.")
-                                   .arg(m_file, function);
+            m_result.message =
+                QCoreApplication::translate(
+                    "Loader", "The function %2 was not found in the device library %1.\n\n"
+                              "The Quorin device drivers must be installed (or updated) before the firmware "
+                              "can be updated.")
+                    .arg(m_file, function);
         }
     }
 
@@ -132,8 +132,7 @@ TLoadResult LoadAll(const QString& programDir)
     TResolver vaxo(result, 1);
     if (!vaxo.Open(programDir, VaxoLibraryFileName()) || !ZF_RESOLVE(vaxo, l, GetEan) ||
         !ZF_RESOLVE(vaxo, l, matchIni) || !ZF_RESOLVE(vaxo, l, register_printf_callback) ||
-        !ZF_RESOLVE(vaxo, l, SetFilename) || !ZF_RESOLVE(vaxo, l, DoProgram) ||
-        !ZF_RESOLVE(vaxo, l, cleanup_and_reset))
+        !ZF_RESOLVE(vaxo, l, SetFilename) || !ZF_RESOLVE(vaxo, l, DoProgram) || !ZF_RESOLVE(vaxo, l, cleanup_and_reset))
         return result;
 
     TResolver zentu(result, 2);

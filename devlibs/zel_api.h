@@ -1,7 +1,11 @@
 #pragma once
 // Calling convention and linkage shared by the three device libraries.
 
+#ifdef __cplusplus
+#include <cstdint>
+#else
 #include <stdint.h>
+#endif
 
 #if defined(_WIN32) && !defined(_WIN64)
 #define ZEL_API __stdcall

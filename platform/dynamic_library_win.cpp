@@ -22,8 +22,7 @@ LibraryHandle LoadLibraryFrom(const QString& folder, const QString& fileName)
         module = LoadLibraryExW(reinterpret_cast<LPCWSTR>(local.utf16()), nullptr,
                                 LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     } else {
-        module = LoadLibraryExW(reinterpret_cast<LPCWSTR>(fileName.utf16()), nullptr,
-                                LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+        module = LoadLibraryExW(reinterpret_cast<LPCWSTR>(fileName.utf16()), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     }
     if (module == nullptr)
         g_lastError = QStringLiteral("error %1").arg(GetLastError());
