@@ -6,11 +6,39 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
+namespace {
+
+TStartupErrorFn& StartupErrorHandler()
+{
+    static TStartupErrorFn handler;
+    return handler;
+}
+
+void ShowStartupError(const QString& title, const QString& message)
+{
+    if (StartupErrorHandler())
+        StartupErrorHandler()(title, message);
+    else
+        QMessageBox::critical(nullptr, title, message);
+}
+
+} // namespace
+
+void SetStartupErrorHandler(TStartupErrorFn handler)
+{
+    StartupErrorHandler() = std::move(handler);
+}
+
 std::unique_ptr<TMainForm> ShowMainForm()
 {
-    const TLoadResult loaded = LoadDeviceLibraries(QCoreApplication::applicationDirPath());
+    return ShowMainForm(QCoreApplication::applicationDirPath());
+}
+
+std::unique_ptr<TMainForm> ShowMainForm(const QString& programDir)
+{
+    const TLoadResult loaded = LoadDeviceLibraries(programDir);
     if (!loaded.ok) {
-        QMessageBox::critical(nullptr, QStringLiteral("Quorin Firmware update"), loaded.message);
+        ShowStartupError(QStringLiteral("Quorin Firmware update"), loaded.message);
         return nullptr;
     }
     auto form = std::make_unique<TMainForm>(loaded.libs);

@@ -2,6 +2,9 @@
 // The program's start: the device libraries beside the program, then the main
 // window, shown. The start-up benchmark runs the same code.
 
+#include <QString>
+
+#include <functional>
 #include <memory>
 
 class TMainForm;
@@ -10,3 +13,11 @@ class TMainForm;
 // window, makes it MainForm and shows it. When a library cannot be loaded it
 // tells the user why and returns null. Needs the application object.
 std::unique_ptr<TMainForm> ShowMainForm();
+// The same with the libraries taken from programDir.
+std::unique_ptr<TMainForm> ShowMainForm(const QString& programDir);
+
+// Shows the start-up error box and waits until it is closed. Tests replace it
+// with a recorder so that no modal box waits for a click; an empty function
+// shows the box again.
+using TStartupErrorFn = std::function<void(const QString& title, const QString& message)>;
+void SetStartupErrorHandler(TStartupErrorFn handler);
