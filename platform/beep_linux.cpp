@@ -31,8 +31,8 @@ void PlayTone(uint32_t frequencyHz, uint32_t durationMs)
     snd_pcm_t* pcm = nullptr;
     if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0)
         return;
-    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kSampleRate, 1,
-                           kLatencyUs) == 0) {
+    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kSampleRate, 1, kLatencyUs) ==
+        0) {
         const int16_t* next = samples.data();
         snd_pcm_uframes_t left = samples.size();
         while (left > 0) {

@@ -7,7 +7,7 @@
 
 namespace platform {
 
-inline constexpr double kToneAmplitude = 0.5;     // of full scale: clear, not harsh
+inline constexpr double kToneAmplitude = 0.5; // of full scale: clear, not harsh
 inline constexpr uint32_t kToneFadeMs = 5;
 
 // sampleRate * durationMs / 1000 mono samples. The fades take kToneFadeMs each,

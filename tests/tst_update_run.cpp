@@ -56,8 +56,8 @@ private slots:
         QTest::newRow("zmell only in tarnv2") << Card("zmell_usb", 0, "5 6 7") << QStringList{"tarnv2:5:6:7"}
                                               << QStringList{"DoProgram(0) in tarnv2"} << kSuccessTones << false;
         QTest::newRow("zmell in the working directory and tarn")
-            << Card("zmell_usb", 0, "5 6 7") << QStringList{".:5:6:7", "tarn:5:6:7"}
-            << QStringList{"DoProgram(0) in ."} << kSuccessTones << false;
+            << Card("zmell_usb", 0, "5 6 7") << QStringList{".:5:6:7", "tarn:5:6:7"} << QStringList{"DoProgram(0) in ."}
+            << kSuccessTones << false;
         QTest::newRow("zmell with a package of another identity")
             << Card("zmell_usb", 0, "5 6 7") << QStringList{"tarn:5:6:8"} << QStringList() << "262/100 262/400"
             << false;
@@ -130,22 +130,14 @@ private slots:
         Form().ProgramBtnClick();
 
         const QStringList expected{
-            "register_printf_callback_zentu(set) in .",
-            "register_printf_callback(set) in .",
-            "GetEanZentu(zmely, 0, 11, 22) in .",
-            "matchIniZentu(zentuflash.ini, 11, 22) in .",
-            "SetFilenameZentu(zentuflash.ini) in .",
-            "DoProgramZentu(zmely, 0) in .",
-            "GetEanZentu(zmely, 1, 11, 23) in .",
-            "matchIniZentu(zentuflash.ini, 11, 23) in .",
-            "SetFilenameZentu(zentuflash.ini) in .",
-            "GetEan(2, 5, 6, 7) in .",
-            "matchIni(vaxoflash.ini, 5, 6, 7) in .",
-            "matchIni(tarn/vaxoflash.ini, 5, 6, 7) in .",
-            "SetFilename(vaxoflash.ini) in tarn",
-            "cleanup_and_reset_zentu(zmely, 0) in .",
-            "cleanup_and_reset_zentu(zmely, 1) in .",
-            "cleanup_and_reset(2) in .",
+            "register_printf_callback_zentu(set) in .", "register_printf_callback(set) in .",
+            "GetEanZentu(zmely, 0, 11, 22) in .",       "matchIniZentu(zentuflash.ini, 11, 22) in .",
+            "SetFilenameZentu(zentuflash.ini) in .",    "DoProgramZentu(zmely, 0) in .",
+            "GetEanZentu(zmely, 1, 11, 23) in .",       "matchIniZentu(zentuflash.ini, 11, 23) in .",
+            "SetFilenameZentu(zentuflash.ini) in .",    "GetEan(2, 5, 6, 7) in .",
+            "matchIni(vaxoflash.ini, 5, 6, 7) in .",    "matchIni(tarn/vaxoflash.ini, 5, 6, 7) in .",
+            "SetFilename(vaxoflash.ini) in tarn",       "cleanup_and_reset_zentu(zmely, 0) in .",
+            "cleanup_and_reset_zentu(zmely, 1) in .",   "cleanup_and_reset(2) in .",
         };
         QCOMPARE(m_world.FlashCalls(), expected);
         QCOMPARE(m_world.tones.join(' '), QStringLiteral("262/100 262/400"));

@@ -105,10 +105,14 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("cwdAfter"); // relative to the package folder
-        QTest::newRow("package folder cannot be entered") << "enter" << "Cannot enter the package folder mzentu in "
+        QTest::newRow("package folder cannot be entered") << "enter"
+                                                          << "Cannot enter the package folder mzentu in "
                                                           << ".";
-        QTest::newRow("folder cannot be returned to") << "return" << "Cannot return to the folder " << "gone";
-        QTest::newRow("card number not a number") << "card" << "The card number \"x0\" of a device row is not a number"
+        QTest::newRow("folder cannot be returned to") << "return"
+                                                      << "Cannot return to the folder "
+                                                      << "gone";
+        QTest::newRow("card number not a number") << "card"
+                                                  << "The card number \"x0\" of a device row is not a number"
                                                   << ".";
     }
 
@@ -189,9 +193,9 @@ private slots:
     void ticksChangedDuringTheRun()
     {
         QString error;
-        QVERIFY2(m_world.Start(Card("zmely_usb", 0, "11 22", {}, 200) + Card("zmely_usb", 1, "11 22"), {".:11:22"},
-                               error),
-                 qPrintable(error));
+        QVERIFY2(
+            m_world.Start(Card("zmely_usb", 0, "11 22", {}, 200) + Card("zmely_usb", 1, "11 22"), {".:11:22"}, error),
+            qPrintable(error));
         m_world.TickAndGoToUpdatePage({0, 1});
         QTreeWidgetItem* second = &m_world.Row(1);
         bool sameRowsAfterRefresh = false;

@@ -68,10 +68,7 @@ private slots:
         QVERIFY(loudestIn(samples.size() - 48, samples.size()) < peak * 0.15);
     }
 
-    void nothingForZeroDuration()
-    {
-        QVERIFY(platform::SynthesiseTone(440, 0, 48000).empty());
-    }
+    void nothingForZeroDuration() { QVERIFY(platform::SynthesiseTone(440, 0, 48000).empty()); }
 
     void beepGoesToTheRecorder()
     {

@@ -48,8 +48,9 @@ inline bool WritePackage(const QString& root, const QString& spec)
         return false;
     QFile ini(dir.filePath(older ? QStringLiteral("vaxoflash.ini") : QStringLiteral("zentuflash.ini")));
     QFile image(dir.filePath(QStringLiteral("image.bin")));
-    const QByteArray text = "[default]\nMajorVersion=7\nMinorVersion=7\nBuildNumber=7\n[sim]\nIdentities=" +
-                            identities.toLatin1() + "\nImage=image.bin\n";
+    const QByteArray text =
+        "[default]\nMajorVersion=7\nMinorVersion=7\nBuildNumber=7\n[sim]\nIdentities=" + identities.toLatin1() +
+        "\nImage=image.bin\n";
     return ini.open(QIODevice::WriteOnly) && ini.write(text) == text.size() && image.open(QIODevice::WriteOnly) &&
            image.write("firmware") == 8;
 }
@@ -63,8 +64,7 @@ public:
     QStringList notices; // "title|text"
 
     // Sets up the world and the window on its list; false with a reason in error.
-    bool Start(const QString& scenario, const QStringList& packages, QString& error,
-               const TDeviceLibs* libs = nullptr)
+    bool Start(const QString& scenario, const QStringList& packages, QString& error, const TDeviceLibs* libs = nullptr)
     {
         if (!SimFixture::Reset(scenario)) {
             error = SimFixture::LastError();
@@ -82,12 +82,18 @@ public:
             error = QStringLiteral("cannot enter the package folder");
             return false;
         }
-        platform::SetBeepRecorder([this](uint32_t hz, uint32_t ms) { tones << QStringLiteral("%1/%2").arg(hz).arg(ms); });
-        update_run::SetInformationHandler(
-            [this](QWidget*, const QString& title, const QString& text) { notices << title + QLatin1Char('|') + text; });
+        platform::SetBeepRecorder(
+            [this](uint32_t hz, uint32_t ms) { tones << QStringLiteral("%1/%2").arg(hz).arg(ms); });
+        update_run::SetInformationHandler([this](QWidget*, const QString& title, const QString& text) {
+            notices << title + QLatin1Char('|') + text;
+        });
         form = std::make_unique<TMainForm>(libs != nullptr ? *libs : SimFixture::Libs());
         MainForm = form.get();
-        form->show(); // the show event builds the device list
+        // Shown, so the show event builds the device list and closing can be
+        // seen, but never drawn: Qt draws with a thread pool that
+        // ThreadSanitizer cannot follow.
+        form->setUpdatesEnabled(false);
+        form->show();
         return true;
     }
 

@@ -25,8 +25,9 @@ void EnterFolder(const QString& folder)
 {
     const QString from = platform::CurrentDirectory();
     if (!platform::ChangeDirectory(folder))
-        throw TRunError(QStringLiteral("Cannot enter the package folder %1 in %2; check that it exists and may be opened.")
-                            .arg(folder, ShownDirectory(from)));
+        throw TRunError(
+            QStringLiteral("Cannot enter the package folder %1 in %2; check that it exists and may be opened.")
+                .arg(folder, ShownDirectory(from)));
 }
 
 bool NewerFits(const TDeviceLibs& libs, const QString& folder, const TRunState& state)
@@ -112,8 +113,8 @@ int32_t ParseCardNumber(const QString& text)
     bool ok = false;
     const int32_t card = text.toInt(&ok, 10);
     if (!ok)
-        throw TRunError(QStringLiteral("The card number \"%1\" of a device row is not a number; the run stopped there.")
-                            .arg(text));
+        throw TRunError(
+            QStringLiteral("The card number \"%1\" of a device row is not a number; the run stopped there.").arg(text));
     return card;
 }
 
@@ -121,12 +122,9 @@ TPackageFit FindAndEnterPackage(const TDeviceLibs& libs, TFamily family, const Q
                                 TRunState& state)
 {
     switch (family) {
-    case TFamily::Newer:
-        return FindNewer(libs, tag, card, state);
-    case TFamily::Older:
-        return FindOlder(libs, card, state);
-    case TFamily::None:
-        break;
+    case TFamily::Newer: return FindNewer(libs, tag, card, state);
+    case TFamily::Older: return FindOlder(libs, card, state);
+    case TFamily::None: break;
     }
     return TPackageFit::None;
 }

@@ -27,8 +27,9 @@ namespace {
 constexpr uint32_t kFailureHz = 262;
 constexpr uint32_t kFailureMs = 400;
 
-const QString kPowerCycleNotice = QStringLiteral("When updating Talvex, a complete shutdown of the computer is required "
-                                                 "in order to power cycle the Talvex.");
+const QString kPowerCycleNotice =
+    QStringLiteral("When updating Talvex, a complete shutdown of the computer is required "
+                   "in order to power cycle the Talvex.");
 
 void PlaySuccessTones()
 {
