@@ -3,6 +3,7 @@
 // notice, failures, rows of no family and runs without a ticked row.
 
 #include "tst_update_run_world.h"
+#include "update/run_steps.h"
 
 using run_world::Card;
 using run_world::kPowerCycleNotice;
@@ -189,6 +190,58 @@ private slots:
         QVERIFY(Form().NextBtn->isHidden());
         QVERIFY(Form().CloseBtn->isDefault());
         QVERIFY(m_world.notices.isEmpty());
+    }
+
+    // The run compares whole tags with case; the package lookup's prefix test does not apply.
+    void familyOfTag_data()
+    {
+        QTest::addColumn<QByteArray>("tag");
+        QTest::addColumn<int>("family");
+        const int newer = int(update_run::TFamily::Newer);
+        const int older = int(update_run::TFamily::Older);
+        const int none = int(update_run::TFamily::None);
+        QTest::newRow("zmely") << QByteArray("zmely") << newer;
+        QTest::newRow("zmelyr") << QByteArray("zmelyr") << newer;
+        QTest::newRow("zmelf") << QByteArray("zmelf") << newer;
+        QTest::newRow("zmell") << QByteArray("zmell") << older;
+        QTest::newRow("longer tag") << QByteArray("zmelyx") << none;
+        QTest::newRow("driver name") << QByteArray("zmell_usb") << none;
+        QTest::newRow("upper case") << QByteArray("ZMELL") << none;
+        QTest::newRow("empty") << QByteArray() << none;
+    }
+
+    void familyOfTag()
+    {
+        QFETCH(QByteArray, tag);
+        QFETCH(int, family);
+        QCOMPARE(int(update_run::FamilyOfTag(tag)), family);
+    }
+
+    void cardNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<int>("card");
+        QTest::newRow("zero") << "0" << true << 0;
+        QTest::newRow("large") << "2147483647" << true << 2147483647;
+        QTest::newRow("negative") << "-3" << true << -3;
+        QTest::newRow("empty") << "" << false << 0;
+        QTest::newRow("letters") << "x1" << false << 0;
+        QTest::newRow("too large") << "2147483648" << false << 0;
+    }
+
+    void cardNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(int, card);
+        try {
+            QCOMPARE(update_run::ParseCardNumber(text), card);
+            QVERIFY(valid);
+        } catch (const update_run::TRunError& e) {
+            QVERIFY2(!valid, qPrintable(e.Message()));
+            QVERIFY(e.Message().contains(QLatin1String("card number")));
+        }
     }
 
     // After a successful run Enter gives Close and ends the program.
