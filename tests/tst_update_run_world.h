@@ -38,10 +38,10 @@ inline QString Card(const QString& driver, int card, const QString& identity, co
 
 // "folder:identities": a package of version 7.7.7 in folder ("." for the
 // working directory); the family follows from the identities (two or three values).
-inline bool WritePackage(const QString& root, const QString& spec)
+inline bool WritePackage(const QString& root, const QString& package)
 {
-    const QString folder = spec.section(QLatin1Char(':'), 0, 0);
-    const QString identities = spec.section(QLatin1Char(':'), 1);
+    const QString folder = package.section(QLatin1Char(':'), 0, 0);
+    const QString identities = package.section(QLatin1Char(':'), 1);
     const bool older = identities.section(QLatin1Char(','), 0, 0).count(QLatin1Char(':')) == 2;
     const QDir dir(root + QLatin1Char('/') + folder);
     if (!QDir().mkpath(dir.path()))
