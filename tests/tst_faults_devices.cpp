@@ -71,10 +71,9 @@ class TstFaultsDevices : public QObject {
 
     static QString Row(const QTreeWidgetItem& row)
     {
-        return QStringList{row.text(0), DeviceRow::SubItem(row, DeviceRow::kCardNumber),
-                           DeviceRow::SubItem(row, DeviceRow::kSerial),
-                           DeviceRow::SubItem(row, DeviceRow::kFirmwareVersion),
-                           DeviceRow::SubItem(row, DeviceRow::kDriverTag)}
+        return QStringList{
+            row.text(0), DeviceRow::SubItem(row, DeviceRow::kCardNumber), DeviceRow::SubItem(row, DeviceRow::kSerial),
+            DeviceRow::SubItem(row, DeviceRow::kFirmwareVersion), DeviceRow::SubItem(row, DeviceRow::kDriverTag)}
             .join(QLatin1Char('|'));
     }
 
@@ -104,8 +103,8 @@ private slots:
         QTest::addColumn<QString>("row");
         const QString base = QStringLiteral("[card]\ncard_number = 1\nserial = 7\ndriver = zmely_usb\n");
         const QString name65 = QString(65, QLatin1Char('N'));
-        QTest::newRow("name of 65 bytes without a zero byte")
-            << base + "name = " + name65 + "\n" << name65 + "|1|7|1.0.0|zmely";
+        QTest::newRow("name of 65 bytes without a zero byte") << base + "name = " + name65 + "\n"
+                                                              << name65 + "|1|7|1.0.0|zmely";
         QTest::newRow("driver name of 65 bytes without a zero byte")
             << "[card]\nname = D\ncard_number = 1\nserial = 7\ndriver = zmelf" + QString(60, QLatin1Char('x')) + "\n"
             << "D|1|7|1.0.0|zmelf";
@@ -115,19 +114,22 @@ private slots:
         QTest::newRow("card and serial 0xffffffff")
             << "[card]\nname = Ones\ndriver = zmely_usb\ncard_number = 0xffffffff\nserial = 4294967295\n"
             << "Ones|-1|-1|1.0.0|zmely";
-        QTest::newRow("every revision word 65535")
-            << base + "name = Max\nfirmware_words = 65535 65535 65535 65535\n" << "Max|1|7|65535.65535.65535|zmely";
+        QTest::newRow("every revision word 65535") << base + "name = Max\nfirmware_words = 65535 65535 65535 65535\n"
+                                                   << "Max|1|7|65535.65535.65535|zmely";
         QTest::newRow("Latin-1 name") << base + "name = caf\\xe9\n"
                                       << QString::fromLocal8Bit("caf\xe9") + "|1|7|1.0.0|zmely";
         QTest::newRow("name of 65 bytes 0xff") << base + "name = " + QString("\\xff").repeated(65) + "\n"
                                                << QString::fromLocal8Bit(QByteArray(65, '\xff')) + "|1|7|1.0.0|zmely";
-        QTest::newRow("product 0x30005678") << base + "name = P\nproduct = 0x30005678\n" << "P|1|7|1.0.0|zmely";
-        QTest::newRow("product 0x31005679") << base + "name = P\nproduct = 0x31005679\n" << "P|1|7|1.0.0|zmely";
+        QTest::newRow("product 0x30005678") << base + "name = P\nproduct = 0x30005678\n"
+                                            << "P|1|7|1.0.0|zmely";
+        QTest::newRow("product 0x31005679") << base + "name = P\nproduct = 0x31005679\n"
+                                            << "P|1|7|1.0.0|zmely";
         QTest::newRow("product 0x30005679 in the last four bytes")
-            << base + "name = P\nproduct = 00 00 00 00 79 56 00 30\n" << "P|1|7|1.0.0|zmely";
+            << base + "name = P\nproduct = 00 00 00 00 79 56 00 30\n"
+            << "P|1|7|1.0.0|zmely";
         QTest::newRow("product 0x30005679 is left out") << base + "name = P\nproduct = 0x30005679\n" << QString();
-        QTest::newRow("every item but the driver name fails")
-            << base + "name = F\nfail_items = 4 5 6 7 9 11 26\n" << "|0|0|0.0.0|zmely";
+        QTest::newRow("every item but the driver name fails") << base + "name = F\nfail_items = 4 5 6 7 9 11 26\n"
+                                                              << "|0|0|0.0.0|zmely";
         QTest::newRow("driver name fails: left out") << base + "name = F\nfail_items = 27\n" << QString();
     }
 

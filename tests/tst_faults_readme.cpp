@@ -52,7 +52,8 @@ class TstFaultsReadme : public QObject {
 private slots:
     void init()
     {
-        QVERIFY2(SimFixture::Reset(QStringLiteral("[card]\ndriver = zmely_usb\n")), qPrintable(SimFixture::LastError()));
+        QVERIFY2(SimFixture::Reset(QStringLiteral("[card]\ndriver = zmely_usb\n")),
+                 qPrintable(SimFixture::LastError()));
         m_savedDir = QDir::currentPath();
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(QDir::setCurrent(m_dir->path()));

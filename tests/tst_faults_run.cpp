@@ -146,8 +146,8 @@ private slots:
         const QByteArray latin1("caf\xe9 na\xefve");
         const QByteArray invalidUtf8("a\xff\xfe"
                                      "b\xc3");
-        g_printed = {QByteArray("start\r\n"), QByteArray(), huge + "\r\n", QByteArray(), latin1 + "\r\n",
-                     invalidUtf8 + "\r\n", QByteArray("done\r\n")};
+        g_printed = {QByteArray("start\r\n"), QByteArray(),         huge + "\r\n",         QByteArray(),
+                     latin1 + "\r\n",         invalidUtf8 + "\r\n", QByteArray("done\r\n")};
         g_printFromForeignThread = true;
         TDeviceLibs libs = SimFixture::Libs();
         libs.register_printf_callback_zentu = &RegisterZentuCallback;

@@ -52,12 +52,12 @@ private slots:
         QTest::addColumn<QStringList>("partial");
         QTest::addColumn<QString>("named");
         QTest::newRow("no library") << QStringList() << QStringList() << BusLibraryFileName();
-        QTest::newRow("bus library missing") << QStringList{VaxoLibraryFileName(), ZentuLibraryFileName()}
-                                             << QStringList() << BusLibraryFileName();
-        QTest::newRow("vaxo library missing") << QStringList{BusLibraryFileName(), ZentuLibraryFileName()}
-                                              << QStringList() << VaxoLibraryFileName();
-        QTest::newRow("zentu library missing") << QStringList{BusLibraryFileName(), VaxoLibraryFileName()}
-                                               << QStringList() << ZentuLibraryFileName();
+        QTest::newRow("bus library missing")
+            << QStringList{VaxoLibraryFileName(), ZentuLibraryFileName()} << QStringList() << BusLibraryFileName();
+        QTest::newRow("vaxo library missing")
+            << QStringList{BusLibraryFileName(), ZentuLibraryFileName()} << QStringList() << VaxoLibraryFileName();
+        QTest::newRow("zentu library missing")
+            << QStringList{BusLibraryFileName(), VaxoLibraryFileName()} << QStringList() << ZentuLibraryFileName();
         QTest::newRow("matchIniZentu missing")
             << QStringList{BusLibraryFileName(), VaxoLibraryFileName()} << QStringList{ZentuLibraryFileName()}
             << ZentuLibraryFileName() + QStringLiteral("|matchIniZentu");
