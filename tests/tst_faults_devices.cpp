@@ -33,7 +33,7 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
 // Bytes of every value, NUL and line ends included, in a fixed order.
 QByteArray Junk(qsizetype size)
 {
-    QByteArray block(64 * 1024, '\0');
+    QByteArray block(qsizetype(64) * 1024, '\0');
     quint32 state = 12345;
     for (char& byte : block) {
         state = state * 1103515245u + 12345u;
@@ -181,9 +181,9 @@ private slots:
         } else if (kind == QLatin1String("empty")) {
             QVERIFY(WriteFile(ini, QByteArray()));
         } else if (kind == QLatin1String("huge with keys")) {
-            QVERIFY(WriteFile(ini, Junk(32 * 1024 * 1024) + "\n" + kZentuPackage));
+            QVERIFY(WriteFile(ini, Junk(qsizetype(32) * 1024 * 1024) + "\n" + kZentuPackage));
         } else if (kind == QLatin1String("huge")) {
-            QVERIFY(WriteFile(ini, Junk(32 * 1024 * 1024)));
+            QVERIFY(WriteFile(ini, Junk(qsizetype(32) * 1024 * 1024)));
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(ini));
         } else if (kind == QLatin1String("chmod")) {

@@ -71,7 +71,7 @@ private slots:
     {
         QByteArray text;
         int lines = 0;
-        while (text.size() < 10 * 1024 * 1024) {
+        while (text.size() < qsizetype(10) * 1024 * 1024) {
             text += "Line " + QByteArray::number(lines) + " of a long readme with some text to read.\r\n";
             ++lines;
         }
@@ -93,7 +93,7 @@ private slots:
     // Bytes of every value, NULs and lone CRs included.
     void readmeBinary_showsTextWithoutHanging()
     {
-        QByteArray bytes(256 * 1024, '\0');
+        QByteArray bytes(qsizetype(256) * 1024, '\0');
         quint32 state = 4711;
         for (char& byte : bytes) {
             state = state * 1103515245u + 12345u;

@@ -142,7 +142,7 @@ private slots:
     // programmed shows nowhere and leaves the later lines alone.
     void oddLibraryTexts_showWholeAndDecodedAndStrayTextNowhere()
     {
-        const QByteArray huge = QByteArray("progress 012345 ").repeated(64 * 1024); // 1 MiB of words
+        const QByteArray huge = QByteArray("progress 012345 ").repeated(qsizetype(64) * 1024); // 1 MiB of words
         const QByteArray latin1("caf\xe9 na\xefve");
         const QByteArray invalidUtf8("a\xff\xfe"
                                      "b\xc3");
