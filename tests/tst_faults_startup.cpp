@@ -1,13 +1,17 @@
 // A device library or one of its functions missing at start: one error box
-// naming what is missing and asking for the drivers, and no window.
+// naming what is missing and asking for the drivers, no window, exit code 1.
 
 #include "app/main_form.h"
 #include "app/startup.h"
 #include "devlibs/loader.h"
+#include "tests/support/test_support.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,6 +27,18 @@ bool CopyFakes(const QString& fakeSet, const QStringList& files, const QString& 
             return false;
     }
     return true;
+}
+
+// Runs xdotool with args on display; its standard output.
+QByteArray XDoTool(const QString& display, const QStringList& args)
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral("xdotool"), args);
+    tool.waitForFinished(5000);
+    return tool.readAllStandardOutput().trimmed();
 }
 
 } // namespace
@@ -86,6 +102,77 @@ private slots:
         QVERIFY(QApplication::topLevelWidgets().isEmpty() ||
                 std::none_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
                              [](QWidget* w) { return w->isVisible(); }));
+    }
+
+    // The program itself on a virtual X display: the box waits for the user;
+    // Esc closes it and the program ends with exit code 1 without a window.
+    void programWithoutLibraries_showsTheBoxAndExitsWithCode1_data()
+    {
+        QTest::addColumn<QStringList>("full");
+        QTest::addColumn<QStringList>("partial");
+        QTest::newRow("no library") << QStringList() << QStringList();
+        QTest::newRow("matchIniZentu missing")
+            << QStringList{BusLibraryFileName(), VaxoLibraryFileName()} << QStringList{ZentuLibraryFileName()};
+    }
+
+    void programWithoutLibraries_showsTheBoxAndExitsWithCode1()
+    {
+        QFETCH(QStringList, full);
+        QFETCH(QStringList, partial);
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("needs Xvfb and xdotool");
+        QTemporaryDir programDir;
+        const QString program = programDir.filePath(QStringLiteral("zentuflash_gui"));
+        QVERIFY(QFile::copy(TestBinaryDir() + QStringLiteral("/zentuflash_gui"), program));
+        QVERIFY(CopyFakes(QStringLiteral("full"), full, programDir.path()));
+        QVERIFY(CopyFakes(QStringLiteral("partial"), partial, programDir.path()));
+
+        QProcess xvfb;
+        xvfb.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("800x600x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QVERIFY(xvfb.waitForStarted(5000));
+        const auto stopXvfb = qScopeGuard([&] {
+            xvfb.kill();
+            xvfb.waitForFinished(5000);
+        });
+        QByteArray number;
+        for (int i = 0; i < 100 && !number.endsWith('\n'); ++i) {
+            xvfb.waitForReadyRead(100);
+            number += xvfb.readAllStandardOutput();
+        }
+        QVERIFY2(!number.trimmed().isEmpty(), "Xvfb gave no display");
+        const QString display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+
+        QProcess gui;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        gui.setProcessEnvironment(env);
+        gui.setWorkingDirectory(programDir.path());
+        gui.start(program, {});
+        QVERIFY(gui.waitForStarted(5000));
+        const auto stopGui = qScopeGuard([&] {
+            if (gui.state() != QProcess::NotRunning) {
+                gui.kill();
+                gui.waitForFinished(5000);
+            }
+        });
+        QByteArray windows;
+        for (int i = 0; i < 100 && windows.isEmpty() && gui.state() == QProcess::Running; ++i) {
+            QTest::qWait(100);
+            windows = XDoTool(display, {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--name"), QStringLiteral("^Quorin Firmware update$")});
+        }
+        QVERIFY2(!windows.isEmpty(), "no box appeared");
+        QCOMPARE(windows.split('\n').size(), 1);
+        QCOMPARE(gui.state(), QProcess::Running); // the box waits for the user
+        XDoTool(display, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(windows),
+                          QStringLiteral("key"), QStringLiteral("Escape")});
+        QVERIFY2(gui.waitForFinished(10000), "the program did not end after the box was closed");
+        QVERIFY2(gui.exitStatus() == QProcess::NormalExit && gui.exitCode() == 1,
+                 gui.readAllStandardError().right(4000).constData());
     }
 
     // With every library complete the window is shown and no box appears.
