@@ -134,8 +134,11 @@ private slots:
                     QStringLiteral("800x600x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         QVERIFY(xvfb.waitForStarted(5000));
         const auto stopXvfb = qScopeGuard([&] {
-            xvfb.kill();
-            xvfb.waitForFinished(5000);
+            xvfb.terminate(); // lets Xvfb remove its lock file
+            if (!xvfb.waitForFinished(5000)) {
+                xvfb.kill();
+                xvfb.waitForFinished(5000);
+            }
         });
         QByteArray number;
         for (int i = 0; i < 100 && !number.endsWith('\n'); ++i) {
