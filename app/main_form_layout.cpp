@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextOption>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -88,6 +89,10 @@ QPlainTextEdit* MakeMemo(QWidget* parent, const QString& name, const QFont& font
     memo->setObjectName(name);
     memo->setFont(font);
     memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Long lines wrap at the edge, not at word boundaries: laying out a long
+    // line without spaces (a library's or a binary readme's) at word
+    // boundaries takes Qt minutes and would freeze the window.
+    memo->setWordWrapMode(QTextOption::WrapAnywhere);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Tab moves on to the next control; the memos take no tab characters.

@@ -143,11 +143,13 @@ private slots:
     void oddLibraryTexts_showWholeAndDecodedAndStrayTextNowhere()
     {
         const QByteArray huge = QByteArray("progress 012345 ").repeated(qsizetype(64) * 1024); // 1 MiB of words
+        const QByteArray unbroken(qsizetype(1024) * 1024, 'x'); // 1 MiB without a place to break the line
         const QByteArray latin1("caf\xe9 na\xefve");
         const QByteArray invalidUtf8("a\xff\xfe"
                                      "b\xc3");
-        g_printed = {QByteArray("start\r\n"), QByteArray(),         huge + "\r\n",         QByteArray(),
-                     latin1 + "\r\n",         invalidUtf8 + "\r\n", QByteArray("done\r\n")};
+        g_printed = {QByteArray("start\r\n"), QByteArray(),          huge + "\r\n",
+                     unbroken + "\n",         QByteArray(),          latin1 + "\r\n",
+                     invalidUtf8 + "\r\n",    QByteArray("done\r\n")};
         g_printFromForeignThread = true;
         TDeviceLibs libs = SimFixture::Libs();
         libs.register_printf_callback_zentu = &RegisterZentuCallback;
@@ -162,13 +164,14 @@ private slots:
         QCOMPARE(Form().StatusText->text(), QStringLiteral("Success!"));
         const QStringList log = m_world.LogLines();
         QVERIFY(!log.join('\n').contains(QLatin1String("stray")));
-        const QStringList expected{QStringLiteral("start"), QString::fromLocal8Bit(huge),
-                                   QString::fromLocal8Bit(latin1), QString::fromLocal8Bit(invalidUtf8),
-                                   QStringLiteral("done")};
+        const QStringList expected{
+            QStringLiteral("start"),        QString::fromLocal8Bit(huge),        QString::fromLatin1(unbroken),
+            QString::fromLocal8Bit(latin1), QString::fromLocal8Bit(invalidUtf8), QStringLiteral("done")};
         const qsizetype start = log.indexOf(QStringLiteral("start"));
         QVERIFY2(start >= 0, qPrintable(log.join('\n').left(2000)));
         QCOMPARE(log.mid(start, expected.size()), expected);
         QCOMPARE(log.at(start + 1).size(), huge.size());
+        QCOMPARE(log.at(start + 2).size(), unbroken.size());
         VerifyClosingState(1);
     }
 };
