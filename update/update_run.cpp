@@ -31,6 +31,20 @@ const QString kPowerCycleNotice =
     QStringLiteral("When updating Talvex, a complete shutdown of the computer is required "
                    "in order to power cycle the Talvex.");
 
+// Visits the ticked rows in list order with their card number and 8-bit tag.
+// Rows are read as the loop reaches them: ticks changed meanwhile count.
+template <typename Visit> void ForEachCheckedRow(const QTreeWidget& list, int tagIndex, Visit visit)
+{
+    const int count = list.topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+        const QTreeWidgetItem* row = list.topLevelItem(i);
+        if (row == nullptr || !DeviceRow::IsChecked(*row))
+            continue;
+        const int32_t card = update_run::ParseCardNumber(DeviceRow::SubItem(*row, DeviceRow::kCardNumber));
+        visit(card, DeviceRow::SubItem(*row, tagIndex).toLocal8Bit());
+    }
+}
+
 void PlaySuccessTones()
 {
     platform::Beep(523, 200);
@@ -87,32 +101,20 @@ bool TMainForm::ProgramCheckedRows(bool& powerCycle)
         const auto release = qScopeGuard([] { CurrentProgramThread = nullptr; }); // before the worker goes
         return ProgramNonblocking(worker.get());
     };
-    // Rows are read as the loop reaches them: ticks changed meanwhile count.
-    const int count = ListView->topLevelItemCount();
-    for (int i = 0; i < count; ++i) {
-        const QTreeWidgetItem* row = ListView->topLevelItem(i);
-        if (row == nullptr || !DeviceRow::IsChecked(*row))
-            continue;
-        const int32_t card = update_run::ParseCardNumber(DeviceRow::SubItem(*row, DeviceRow::kCardNumber));
+    ForEachCheckedRow(*ListView, iDrvIndex, [&](int32_t card, const QByteArray& tag) {
         StatusText->setText(QStringLiteral("Programming device %1...").arg(card));
-        const QByteArray tag = DeviceRow::SubItem(*row, iDrvIndex).toLocal8Bit();
         update_run::RunDeviceSteps(m_libs, update_run::FamilyOfTag(tag), tag, card, state, program);
-    }
+    });
     powerCycle = state.powerCycle;
     return state.success;
 }
 
 void TMainForm::RestartCheckedRows()
 {
-    const int count = ListView->topLevelItemCount();
-    for (int i = 0; i < count; ++i) {
-        const QTreeWidgetItem* row = ListView->topLevelItem(i);
-        if (row == nullptr || !DeviceRow::IsChecked(*row))
-            continue;
-        const int32_t card = update_run::ParseCardNumber(DeviceRow::SubItem(*row, DeviceRow::kCardNumber));
+    ForEachCheckedRow(*ListView, iDrvIndex, [this](int32_t card, const QByteArray& tag) {
         StatusText->setText(QStringLiteral("Restarting device %1...").arg(card));
-        update_run::RestartDevice(m_libs, DeviceRow::SubItem(*row, iDrvIndex).toLocal8Bit(), card);
-    }
+        update_run::RestartDevice(m_libs, tag, card);
+    });
 }
 
 void TMainForm::ShowRunResult(bool success, bool powerCycle)
