@@ -7,6 +7,8 @@
 int main(int argc, char** argv)
 {
     TApplication application(argc, argv);
+    // Lets desktops match the window to its menu entry and icon (Wayland's app id).
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.quorin.zentuflash"));
     const std::unique_ptr<TMainForm> form = ShowMainForm();
     if (!form)
         return 1;
