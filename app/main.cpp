@@ -8,7 +8,7 @@ int main(int argc, char** argv)
 {
     TApplication application(argc, argv);
     // Lets desktops match the window to its menu entry and icon (Wayland's app id).
-    QGuiApplication::setDesktopFileName(QStringLiteral("com.quorin.zentuflash"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("zentuflash"));
     const std::unique_ptr<TMainForm> form = ShowMainForm();
     if (!form)
         return 1;
