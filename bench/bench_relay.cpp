@@ -1,24 +1,27 @@
 // The progress log relay under load: a simulated programming call prints
 // 20,000 texts (whole lines, pieces of lines, CR LF ends) into the visible log.
-// Prints, from one run, the cost per text through the whole relay, the cost of
-// a bare blocking hand-over to the GUI thread without any log (the floor), and
-// the totals.
+// Runs on the offscreen platform and on a virtual X display (Xvfb, the xcb
+// platform), and on each compares the whole relay with a floor built from Qt
+// alone (relay_floor: blocking queued calls of an empty function into a shown
+// QPlainTextEdit). Prints the absolute figures, the ratios and where the time
+// goes. Each measurement runs in a child process on its platform.
 
 #include "app/main_form.h"
-#include "platform/auto_event.h"
-#include "update/gui_handover.h"
 #include "update/log_relay.h"
 #include "update/program_thread.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTabWidget>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -27,8 +30,7 @@ constexpr int kTexts = 20000;
 constexpr int kRounds = 3;
 
 std::vector<QByteArray> g_texts;
-std::vector<qint64> g_textNs;  // how long the library waited for each text
-std::vector<qint64> g_floorNs; // how long each bare hand-over took
+std::vector<qint64> g_textNs; // how long the library waited for each text
 
 int32_t ZEL_API NoDevices(int32_t* count)
 {
@@ -91,39 +93,6 @@ QStringList LogLines(const QPlainTextEdit& memo)
     return lines;
 }
 
-// The floor: the same blocking hand-over and the same wait on the GUI thread
-// as ProgramNonblocking's, with nothing done on the GUI thread's side.
-class TBareHandOver : public QThread {
-public:
-    platform::TAutoEvent done;
-
-protected:
-    void run() override
-    {
-        g_floorNs.clear();
-        QElapsedTimer timer;
-        for (int i = 0; i < kTexts; ++i) {
-            timer.start();
-            gui_handover::Call([](void*) {}, nullptr, &done);
-            g_floorNs.push_back(timer.nsecsElapsed());
-        }
-        done.Signal();
-    }
-};
-
-qint64 MeasureFloor()
-{
-    TBareHandOver worker;
-    QElapsedTimer timer;
-    timer.start();
-    worker.start();
-    gui_handover::WaitProcessingEvents(worker.done, std::chrono::milliseconds(10),
-                                       [&worker] { return worker.isFinished(); });
-    const qint64 elapsed = timer.nsecsElapsed();
-    worker.wait();
-    return elapsed;
-}
-
 qint64 MeasureRelay(TMainForm& form, const QStringList& expected, bool& complete)
 {
     form.Memo1->clear();
@@ -159,17 +128,16 @@ qint64 MeasureLogOnly(TMainForm& form, const QStringList& expected, bool& comple
     return elapsed;
 }
 
-double PerTextUs(qint64 ns)
+qint64 Median(std::vector<qint64> figures)
 {
-    return double(ns) / 1000.0 / kTexts;
+    std::sort(figures.begin(), figures.end());
+    return figures[figures.size() / 2];
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// In the child: the relay and the log alone on this process's platform, as
+// "key=value" lines.
+int Measure(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const QStringList expected = MakeTexts();
 
@@ -184,45 +152,146 @@ int main(int argc, char** argv)
     form.PageControl->setCurrentWidget(form.UpdateSheet);
     QCoreApplication::processEvents();
 
-    std::vector<qint64> floors;
     std::vector<qint64> relays;
     std::vector<qint64> logOnlys;
     bool allComplete = true;
     for (int round = 0; round < kRounds; ++round) {
-        floors.push_back(MeasureFloor());
         bool complete = false;
         relays.push_back(MeasureRelay(form, expected, complete));
         allComplete = allComplete && complete;
         logOnlys.push_back(MeasureLogOnly(form, expected, complete));
         allComplete = allComplete && complete;
     }
-    const auto median = [](std::vector<qint64>& figures) {
-        std::sort(figures.begin(), figures.end());
-        return figures[figures.size() / 2];
-    };
-    const qint64 floor = median(floors);
-    const qint64 relay = median(relays);
-    const qint64 logOnly = median(logOnlys);
-
-    std::printf("Progress log relay, %d texts into the visible log (%lld lines), median of %d rounds\n", kTexts,
-                static_cast<long long>(expected.size()), kRounds);
-    std::printf("  relay (hand-over + log):   %8.1f us per text, %8.1f ms in all\n", PerTextUs(relay),
-                double(relay) / 1e6);
-    std::printf("  floor (bare hand-over):    %8.1f us per text, %8.1f ms in all\n", PerTextUs(floor),
-                double(floor) / 1e6);
-    std::printf("  log alone (GUI thread):    %8.1f us per text, %8.1f ms in all\n", PerTextUs(logOnly),
-                double(logOnly) / 1e6);
-    std::printf("  relay / floor:             %8.2f (goal: at most 2)\n", double(relay) / double(floor));
-    std::printf("  a 10 ms poll would take:   %8.1f us per text, %8.1f s in all (%.0fx the relay)\n", 10000.0,
-                kTexts * 0.01, 10000.0 / PerTextUs(relay));
-    const auto spread = [](const char* what, std::vector<qint64>& waits) {
-        std::sort(waits.begin(), waits.end());
-        std::printf("  %s median %6.1f us, 99%% %7.1f us, max %8.1f us\n", what, double(waits[waits.size() / 2]) / 1e3,
-                    double(waits[waits.size() * 99 / 100]) / 1e3, double(waits.back()) / 1e3);
-    };
-    spread("relay, each text (last round):", g_textNs);
-    spread("floor, each call (last round):", g_floorNs);
-    std::printf("  every text in the log:     %s\n", allComplete ? "yes" : "NO");
+    std::sort(g_textNs.begin(), g_textNs.end());
+    std::printf("lines=%lld\n", static_cast<long long>(expected.size()));
+    std::printf("relay_ns=%lld\n", static_cast<long long>(Median(relays)));
+    std::printf("log_ns=%lld\n", static_cast<long long>(Median(logOnlys)));
+    std::printf("relay_call_ns=%lld %lld %lld\n", static_cast<long long>(g_textNs[g_textNs.size() / 2]),
+                static_cast<long long>(g_textNs[g_textNs.size() * 99 / 100]), static_cast<long long>(g_textNs.back()));
+    std::printf("complete=%d\n", allComplete ? 1 : 0);
     MainForm = nullptr;
-    return allComplete ? 0 : 1;
+    return 0;
+}
+
+// A virtual X display for as long as the object lives; Display() is empty
+// when Xvfb is missing or did not start.
+class TVirtualDisplay {
+public:
+    TVirtualDisplay()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            return;
+        m_xvfb.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                      QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!m_xvfb.waitForStarted(5000))
+            return;
+        QByteArray number;
+        for (int i = 0; i < 100 && !number.endsWith('\n'); ++i) {
+            m_xvfb.waitForReadyRead(100);
+            number += m_xvfb.readAllStandardOutput();
+        }
+        if (!number.trimmed().isEmpty())
+            m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    }
+    ~TVirtualDisplay()
+    {
+        if (m_xvfb.state() == QProcess::NotRunning)
+            return;
+        m_xvfb.terminate(); // lets Xvfb remove its lock file
+        if (!m_xvfb.waitForFinished(5000)) {
+            m_xvfb.kill();
+            m_xvfb.waitForFinished(5000);
+        }
+    }
+    TVirtualDisplay(const TVirtualDisplay&) = delete;
+    TVirtualDisplay& operator=(const TVirtualDisplay&) = delete;
+
+    QString Display() const { return m_display; }
+
+private:
+    QProcess m_xvfb;
+    QString m_display;
+};
+
+// Runs program on platform (and display) and gives its "key=value" lines; empty when it failed.
+QMap<QString, QString> RunChild(const QString& program, const QStringList& arguments, const QString& platform,
+                                const QString& display)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, arguments);
+    QMap<QString, QString> figures;
+    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return figures;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            figures.insert(QString::fromLatin1(line.left(equals)), QString::fromLatin1(line.mid(equals + 1)));
+    }
+    return figures;
+}
+
+double Figure(const QMap<QString, QString>& figures, const QString& key, int part = 0)
+{
+    return figures.value(key).split(QLatin1Char(' ')).value(part).toDouble();
+}
+
+// Measures and prints one platform; false when a measurement failed or lost a text.
+bool ReportPlatform(const QString& platform, const QString& display)
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString floorProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("relay_floor"));
+    const QMap<QString, QString> floor = RunChild(floorProgram, {}, platform, display);
+    const QMap<QString, QString> relay = RunChild(self, {QStringLiteral("--measure")}, platform, display);
+    std::printf("\n%s%s:\n", qPrintable(platform),
+                display.isEmpty() ? "" : qPrintable(QStringLiteral(" on Xvfb ") + display));
+    if (floor.isEmpty() || relay.isEmpty()) {
+        std::printf("  a measurement failed\n");
+        return false;
+    }
+    const double relayNs = Figure(relay, QStringLiteral("relay_ns"));
+    const double floorNs = Figure(floor, QStringLiteral("floor_ns"));
+    const double logNs = Figure(relay, QStringLiteral("log_ns"));
+    const bool complete = relay.value(QStringLiteral("complete")) == QLatin1String("1");
+    std::printf("  relay (hand-over + log):     %8.1f us per text, %8.1f ms in all\n", relayNs / 1e3 / kTexts,
+                relayNs / 1e6);
+    std::printf("  floor (Qt alone):            %8.1f us per text, %8.1f ms in all\n", floorNs / 1e3 / kTexts,
+                floorNs / 1e6);
+    std::printf("  log alone (GUI thread):      %8.1f us per text, %8.1f ms in all\n", logNs / 1e3 / kTexts,
+                logNs / 1e6);
+    std::printf("  relay / floor:               %8.2f (goal: at most 2)\n", relayNs / floorNs);
+    std::printf("  relay, each text:   median %6.1f us, 99%% %7.1f us, max %8.1f us\n",
+                Figure(relay, QStringLiteral("relay_call_ns"), 0) / 1e3,
+                Figure(relay, QStringLiteral("relay_call_ns"), 1) / 1e3,
+                Figure(relay, QStringLiteral("relay_call_ns"), 2) / 1e3);
+    std::printf("  floor, each call:   median %6.1f us, 99%% %7.1f us, max %8.1f us\n",
+                Figure(floor, QStringLiteral("floor_call_ns"), 0) / 1e3,
+                Figure(floor, QStringLiteral("floor_call_ns"), 1) / 1e3,
+                Figure(floor, QStringLiteral("floor_call_ns"), 2) / 1e3);
+    std::printf("  every text in the log:       %s (%s lines)\n", complete ? "yes" : "NO",
+                qPrintable(relay.value(QStringLiteral("lines"))));
+    return complete;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--measure") == 0)
+        return Measure(argc, argv);
+    QCoreApplication application(argc, argv);
+    std::printf("Progress log relay, %d texts into the visible log, median of %d rounds per figure\n", kTexts, kRounds);
+    bool ok = ReportPlatform(QStringLiteral("offscreen"), QString());
+    const TVirtualDisplay display;
+    if (display.Display().isEmpty())
+        std::printf("\nxcb: skipped, Xvfb is not installed or did not start\n");
+    else
+        ok = ReportPlatform(QStringLiteral("xcb"), display.Display()) && ok;
+    return ok ? 0 : 1;
 }

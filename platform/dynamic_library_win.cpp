@@ -14,15 +14,18 @@ QString g_lastError;
 LibraryHandle LoadLibraryFrom(const QString& folder, const QString& fileName)
 {
     // Take the working directory out of the DLL search path for the whole process,
-    // so neither our libraries nor theirs can be planted in a package folder.
+    // so neither our libraries nor theirs can be planted in a package folder. The
+    // rest of the system's standard order stays: driver installers often put
+    // their DLLs in a folder on PATH.
     SetDllDirectoryW(L"");
     const QString local = QDir::toNativeSeparators(QDir(folder).absoluteFilePath(fileName));
     HMODULE module = nullptr;
     if (QFileInfo::exists(local)) {
-        module = LoadLibraryExW(reinterpret_cast<LPCWSTR>(local.utf16()), nullptr,
-                                LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+        // Its own dependencies are searched from its folder on, then as usual.
+        module = LoadLibraryExW(reinterpret_cast<LPCWSTR>(local.utf16()), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     } else {
-        module = LoadLibraryExW(reinterpret_cast<LPCWSTR>(fileName.utf16()), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+        // The program's folder, the system folders, the Windows folder, PATH.
+        module = LoadLibraryW(reinterpret_cast<LPCWSTR>(fileName.utf16()));
     }
     if (module == nullptr)
         g_lastError = QStringLiteral("error %1").arg(GetLastError());

@@ -1,17 +1,43 @@
-// The loader: finds the libraries beside the program, names what is missing,
-// and never loads a library planted in the working directory.
+// The loader: finds the libraries beside the program or on the system's search
+// path, names what is missing, and never loads a library planted in the
+// working directory.
 
 #include "devlibs/loader.h"
 #include "platform/dynamic_library.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
 const QStringList kLibraries = {BusLibraryFileName(), VaxoLibraryFileName(), ZentuLibraryFileName()};
+
+// The variable that names the system's library search path; it is read when a
+// process starts, so the loads that depend on it run in a child process.
+#if defined(Q_OS_WIN)
+constexpr const char* kSearchPathVariable = "PATH";
+#else
+constexpr const char* kSearchPathVariable = "LD_LIBRARY_PATH";
+#endif
+constexpr const char* kChildArgument = "--load-from";
+
+// In the child: loads with programDir as the program's folder; exit code 0 when all loaded.
+int LoadInChild(const QString& programDir)
+{
+    TLoadResult result = LoadDeviceLibraries(programDir);
+    if (!result.ok) {
+        std::fprintf(stderr, "%s\n", qPrintable(result.message));
+        return 1;
+    }
+    UnloadDeviceLibraries(result);
+    return 0;
+}
 
 // Copies the named fake libraries from fakeSet (full or partial) into folder.
 void CopyFakes(const QString& fakeSet, const QStringList& files, const QString& folder)
@@ -86,9 +112,56 @@ private slots:
         QVERIFY(!result.ok);
         QCOMPARE(result.library, BusLibraryFileName());
     }
+
+    // Driver installers put their libraries in a folder on the search path;
+    // a folder that is only the working directory is never searched.
+    void searchPathIsSearchedWorkingDirectoryIsNot_data()
+    {
+        QTest::addColumn<bool>("onSearchPath");
+        QTest::addColumn<bool>("inWorkingDirectory");
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("on the search path") << true << false << true;
+        QTest::newRow("in the working directory") << false << true << false;
+        QTest::newRow("in the working directory, on the search path") << true << true << true;
+    }
+
+    void searchPathIsSearchedWorkingDirectoryIsNot()
+    {
+        QFETCH(bool, onSearchPath);
+        QFETCH(bool, inWorkingDirectory);
+        QFETCH(bool, loaded);
+        QTemporaryDir programDir;
+        QTemporaryDir libraryDir;
+        QTemporaryDir workingDir;
+        if (onSearchPath)
+            CopyFakes(QStringLiteral("full"), kLibraries, libraryDir.path());
+        if (inWorkingDirectory)
+            CopyFakes(QStringLiteral("full"), kLibraries, workingDir.path());
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString variable = QString::fromLatin1(kSearchPathVariable);
+        const QString before = environment.value(variable);
+        environment.insert(variable, QDir::toNativeSeparators(libraryDir.path()) +
+                                         (before.isEmpty() ? QString() : QDir::listSeparator() + before));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setWorkingDirectory(workingDir.path());
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildArgument), programDir.path()});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2((child.exitCode() == 0) == loaded, child.readAllStandardError().constData());
+    }
 };
 
 } // namespace
 
-QTEST_GUILESS_MAIN(TstLoader)
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], kChildArgument) == 0)
+        return LoadInChild(QString::fromLocal8Bit(argv[2]));
+    TstLoader test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_loader.moc"

@@ -36,6 +36,14 @@ struct TFakeFlash {
 };
 TFakeFlash* g_flash = nullptr;
 
+// A stack size for which the system cannot create a thread: below the smallest
+// that POSIX threads take; on Windows more than can be committed.
+#if defined(Q_OS_WIN)
+constexpr uint kRefusedStackSize = 0xFFFF0000u;
+#else
+constexpr uint kRefusedStackSize = 1;
+#endif
+
 int32_t FakeProgram(bool hasTag, const char* tag, int32_t card)
 {
     TFakeFlash& f = *g_flash;
@@ -218,6 +226,19 @@ private slots:
         QCOMPARE(m_flash->calls, 0);
         QVERIFY(!m_form->BackBtn->isEnabled());
         QVERIFY(!m_form->ProgramBtn->isEnabled());
+    }
+
+    // A thread that the system refuses: Linux reports it as neither running
+    // nor finished, Windows as finished. Either way the run gets a failure at
+    // once and the library is not called.
+    void refusedThreadGivesFailure()
+    {
+        std::unique_ptr<TProgramThread> worker = MakeWorker(true, 1);
+        worker->setStackSize(kRefusedStackSize);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^QThread::start")));
+        QCOMPARE(Run(*worker), -1);
+        QVERIFY(!worker->isRunning());
+        QCOMPARE(m_flash->calls, 0);
     }
 
     // Freeing a worker whose call is still printing waits for the call and

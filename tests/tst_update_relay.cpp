@@ -138,17 +138,6 @@ private slots:
         QCOMPARE(Log(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     }
 
-    // A GUI thread that sleeps on the worker's event wakes for a hand-over at
-    // once rather than when its time limit ends.
-    void handOverWakesTheWaitingGuiThread()
-    {
-        CurrentProgramThread = m_worker.get();
-        std::thread printer([] { PrintfCallback("woken\n"); });
-        QCOMPARE(m_worker->DoneEvent->Wait(platform::TAutoEvent::Infinite), platform::WaitResult::Interrupted);
-        QTRY_COMPARE(Log(), QStringList{QStringLiteral("woken")});
-        printer.join();
-    }
-
     // 100,000 pieces of random size, cut anywhere (also inside CR LF), give
     // exactly the lines that were printed, in order.
     void manyPiecesArriveWholeAndInOrder()

@@ -10,13 +10,13 @@
 
 #include <mutex>
 
-std::atomic<TProgramThread*> CurrentProgramThread{nullptr};
+TCurrentProgramThread CurrentProgramThread;
 bool LineOpen = false;
 
 namespace {
 
-// Written by whichever thread prints and read by the GUI thread, so it is
-// guarded: a library may print on a thread of its own while nothing is shown.
+// Written by whichever thread prints, under the hand-over turn, and read by the
+// GUI thread; the lock serves readers outside a hand-over.
 std::mutex PendingTextMutex;
 QString PendingText;
 
@@ -33,20 +33,30 @@ QString PendingTextCopy()
     return PendingText;
 }
 
+TCurrentProgramThread& TCurrentProgramThread::operator=(TProgramThread* thread)
+{
+    // A print holds the turn from reading the worker until its text is shown.
+    const gui_handover::TTurn turn;
+    m_thread = thread;
+    return *this;
+}
+
 void ZEL_API PrintfCallback(const char* text)
 {
     if (text == nullptr)
         return;
     const QString converted = QString::fromLocal8Bit(text);
-    TProgramThread* thread = nullptr;
+    // Held until the text is in the log: another thread's print neither
+    // replaces the pending text meanwhile nor lets the worker be freed.
+    const gui_handover::TTurn turn;
     {
         std::lock_guard lock(PendingTextMutex);
         PendingText = converted;
-        thread = CurrentProgramThread.load();
     }
+    TProgramThread* thread = CurrentProgramThread.load();
     if (thread == nullptr)
         return;
-    gui_handover::Call(&DisplayFor, thread, thread->DoneEvent.get());
+    gui_handover::Call(turn, &DisplayFor, thread);
 }
 
 void TProgramThread::thread_display_string()

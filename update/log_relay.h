@@ -4,7 +4,9 @@
 // The libraries print through PrintfCallback on the thread of the call that
 // prints: the worker during programming, the GUI thread otherwise. Only text
 // printed while a worker is programming is shown; it is handed over to the GUI
-// thread, and the printing thread waits until the text is in the log.
+// thread, and the printing thread waits until the text is in the log. A library
+// may also print from threads of its own: prints are served one at a time, so
+// each shown text reaches the log once, in the order of the hand-overs.
 
 #include "devlibs/zel_api.h"
 
@@ -19,8 +21,18 @@ class TProgramThread;
 ZEL_EXTERN_C void ZEL_API PrintfCallback(const char* text);
 
 // The worker that is programming a device, or null; set and cleared by the
-// update run around each worker.
-extern std::atomic<TProgramThread*> CurrentProgramThread;
+// update run around each worker. Setting it waits until no print is handing
+// text over on behalf of the worker it replaces (on the GUI thread, serving
+// that hand-over meanwhile), so a worker can be freed once it is cleared.
+class TCurrentProgramThread {
+public:
+    TCurrentProgramThread& operator=(TProgramThread* thread);
+    TProgramThread* load() const { return m_thread.load(); }
+
+private:
+    std::atomic<TProgramThread*> m_thread{nullptr};
+};
+extern TCurrentProgramThread CurrentProgramThread;
 // True while the last line of the log is unfinished. GUI thread only; the
 // update run sets it false at its start.
 extern bool LineOpen;

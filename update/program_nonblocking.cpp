@@ -4,13 +4,41 @@
 #include "update/gui_handover.h"
 #include "update/program_thread.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 
 using platform::TAutoEvent;
+using platform::WaitResult;
 
 namespace {
 
-constexpr std::chrono::milliseconds kPumpInterval{10};
+// The worker wakes the wait with each signal and at its end; this is only how
+// long a lost wake could go unnoticed.
+constexpr std::chrono::milliseconds kLookAtLeastEvery{10};
+
+// Serves every event until the worker gives its next signal (the ready signal,
+// then the done signal) and consumes it. False when the worker is gone without
+// giving it: never started, refused by the system, or ended early.
+bool WaitForSignal(TProgramThread& worker)
+{
+    TAutoEvent& event = *worker.DoneEvent;
+    const auto consume = [&event] { return event.Wait(std::chrono::milliseconds::zero()) == WaitResult::Signalled; };
+    bool signalled = false;
+    gui_handover::WaitServingEvents(
+        [&] {
+            if (consume()) {
+                signalled = true;
+                return true;
+            }
+            if (!worker.Gone())
+                return false;
+            // A worker signals before it ends, so a last look tells whether the signal came.
+            signalled = consume();
+            return true;
+        },
+        kLookAtLeastEvery);
+    return signalled;
+}
 
 } // namespace
 
@@ -22,14 +50,11 @@ int32_t TMainForm::ProgramNonblocking(TProgramThread* Thread)
         return -1;
 
     Thread->start();
-    if (!Thread->isRunning() && !Thread->isFinished())
-        return -1;                                 // the operating system refused the thread
-    Thread->DoneEvent->Wait(TAutoEvent::Infinite); // the ready signal
-    Thread->StartEvent->Signal();
-
-    // A worker that ended without its done signal would keep the wait going for ever.
-    if (!gui_handover::WaitProcessingEvents(*Thread->DoneEvent, kPumpInterval,
-                                            [Thread] { return Thread->isFinished(); }))
+    if (!WaitForSignal(*Thread)) // the ready signal
         return -1;
+    Thread->StartEvent->Signal();
+    if (!WaitForSignal(*Thread)) // the done signal
+        return -1;
+    QCoreApplication::processEvents();
     return Thread->Status;
 }

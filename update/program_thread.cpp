@@ -1,6 +1,7 @@
 #include "update/program_thread.h"
 
 #include "update/gui_handover.h"
+#include "update/log_relay.h"
 
 #include <QCoreApplication>
 
@@ -27,10 +28,14 @@ TProgramThread::~TProgramThread()
     const QCoreApplication* application = QCoreApplication::instance();
     if (application == nullptr || QThread::currentThread() != application->thread()) {
         wait();
-        return;
+    } else {
+        while (!wait(QDeadlineTimer(10)))
+            gui_handover::ServePending();
     }
-    while (!wait(QDeadlineTimer(10)))
-        gui_handover::ServePending();
+    // A print from another thread may still be handing text over on this
+    // worker's behalf; it is served before the worker goes.
+    if (CurrentProgramThread.load() == this)
+        CurrentProgramThread = nullptr;
 }
 
 bool TProgramThread::EventsValid() const
@@ -38,11 +43,24 @@ bool TProgramThread::EventsValid() const
     return StartEvent != nullptr && StartEvent->IsValid() && DoneEvent != nullptr && DoneEvent->IsValid();
 }
 
+bool TProgramThread::Gone() const
+{
+    return m_executed || !isRunning();
+}
+
 void TProgramThread::run()
+{
+    Execute();
+    m_executed = true;
+    gui_handover::Wake();
+}
+
+void TProgramThread::Execute()
 {
     if (!EventsValid())
         return;
     DoneEvent->Signal();
+    gui_handover::Wake();
     if (StartEvent->Wait(TAutoEvent::Infinite) != WaitResult::Signalled)
         return;
     try {
@@ -52,6 +70,7 @@ void TProgramThread::run()
         Status = -1;
     }
     DoneEvent->Signal();
+    gui_handover::Wake();
 }
 
 void TVaxoThread::ProgramBlocking()

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QThread>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -28,6 +29,10 @@ public:
 
     // False when an event could not be created; such a worker cannot be run.
     bool EventsValid() const;
+    // True once the thread can no longer signal: it was never started, the
+    // system refused it, or Execute has returned. Each way wakes the GUI
+    // thread's wait (gui_handover::Wake).
+    bool Gone() const;
     // Appends the pending progress text to the log; runs on the GUI thread
     // through the hand-over of PrintfCallback (update/log_relay.cpp).
     void thread_display_string();
@@ -39,7 +44,9 @@ protected:
     const TDeviceLibs& Libs() const { return m_libs; }
 
 private:
+    void Execute();
     TDeviceLibs m_libs;
+    std::atomic<bool> m_executed{false};
 };
 
 // Older family: vaxo_flash, card number only.
