@@ -29,8 +29,11 @@ void DisplayFor(void* thread)
 
 QString PendingTextCopy()
 {
+    // A copy of its own rather than a share of the buffer: the next print
+    // frees that buffer on another thread, and Qt counts a buffer's owners in
+    // code that ThreadSanitizer cannot see.
     std::lock_guard lock(PendingTextMutex);
-    return PendingText;
+    return QString(PendingText.constData(), PendingText.size());
 }
 
 TCurrentProgramThread& TCurrentProgramThread::operator=(TProgramThread* thread)
@@ -45,13 +48,13 @@ void ZEL_API PrintfCallback(const char* text)
 {
     if (text == nullptr)
         return;
-    const QString converted = QString::fromLocal8Bit(text);
+    QString converted = QString::fromLocal8Bit(text);
     // Held until the text is in the log: another thread's print neither
     // replaces the pending text meanwhile nor lets the worker be freed.
     const gui_handover::TTurn turn;
     {
         std::lock_guard lock(PendingTextMutex);
-        PendingText = converted;
+        PendingText.swap(converted); // shares no buffer with this thread
     }
     TProgramThread* thread = CurrentProgramThread.load();
     if (thread == nullptr)

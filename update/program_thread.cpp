@@ -32,6 +32,9 @@ TProgramThread::~TProgramThread()
         while (!wait(QDeadlineTimer(10)))
             gui_handover::ServePending();
     }
+    // Qt's join is invisible to ThreadSanitizer; this shows it that the
+    // worker's last write came before the object goes.
+    (void)m_executed.load();
     // A print from another thread may still be handing text over on this
     // worker's behalf; it is served before the worker goes.
     if (CurrentProgramThread.load() == this)
