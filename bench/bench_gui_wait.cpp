@@ -5,6 +5,7 @@
 // progress line every 100 ms, so hand-overs are served meanwhile too.
 
 #include "app/main_form.h"
+#include "bench/update_page.h"
 #include "update/log_relay.h"
 #include "update/program_thread.h"
 
@@ -12,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
-#include <QTabWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -57,17 +57,6 @@ int32_t ZEL_API HoldWhileMeasured(const char*, int32_t)
         }
         g_print(QByteArray("Writing block " + QByteArray::number(line) + " ... ok\r\n").constData());
     }
-}
-
-int32_t ZEL_API NoDevices(int32_t* count)
-{
-    *count = 0;
-    return 0;
-}
-
-int32_t ZEL_API NothingToDo()
-{
-    return 0;
 }
 
 int32_t ZEL_API Register(PrintfCallbackFn callback)
@@ -199,18 +188,12 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    TDeviceLibs libs;
-    libs.busInitializeLibrary = &NothingToDo;
-    libs.busUnloadLibrary = &NothingToDo;
-    libs.busGetNumberOfChannels = &NoDevices;
+    TDeviceLibs libs = bench::LibsWithoutDevices();
     libs.DoProgramZentu = &HoldWhileMeasured;
     libs.register_printf_callback_zentu = &Register;
     TMainForm form(libs);
-    MainForm = &form;
-    form.show();
-    form.PageControl->setCurrentWidget(form.UpdateSheet);
+    bench::ShowUpdatePage(form);
     Register(&PrintfCallback);
-    QCoreApplication::processEvents();
 
     TFigures idle;
     TFigures programming;

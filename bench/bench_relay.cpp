@@ -7,6 +7,7 @@
 // goes. Each measurement runs in a child process on its platform.
 
 #include "app/main_form.h"
+#include "bench/update_page.h"
 #include "update/log_relay.h"
 #include "update/program_thread.h"
 
@@ -17,7 +18,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
-#include <QTabWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,17 +31,6 @@ constexpr int kRounds = 3;
 
 std::vector<QByteArray> g_texts;
 std::vector<qint64> g_textNs; // how long the library waited for each text
-
-int32_t ZEL_API NoDevices(int32_t* count)
-{
-    *count = 0;
-    return 0;
-}
-
-int32_t ZEL_API NothingToDo()
-{
-    return 0;
-}
 
 int32_t ZEL_API PrintTexts(const char*, int32_t)
 {
@@ -141,16 +130,10 @@ int Measure(int argc, char** argv)
     QApplication application(argc, argv);
     const QStringList expected = MakeTexts();
 
-    TDeviceLibs libs;
-    libs.busInitializeLibrary = &NothingToDo;
-    libs.busUnloadLibrary = &NothingToDo;
-    libs.busGetNumberOfChannels = &NoDevices;
+    TDeviceLibs libs = bench::LibsWithoutDevices();
     libs.DoProgramZentu = &PrintTexts;
     TMainForm form(libs);
-    MainForm = &form;
-    form.show();
-    form.PageControl->setCurrentWidget(form.UpdateSheet);
-    QCoreApplication::processEvents();
+    bench::ShowUpdatePage(form);
 
     std::vector<qint64> relays;
     std::vector<qint64> logOnlys;
