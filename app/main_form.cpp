@@ -7,8 +7,8 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QStyle>
-#include <QTabWidget>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -20,6 +20,16 @@ namespace {
 QKeySequence PressedKeys(const QKeyEvent& event)
 {
     return QKeySequence(QKeyCombination(event.modifiers() & ~Qt::KeypadModifier, Qt::Key(event.key())));
+}
+
+// After a successful run CloseBtn is the default button and NextBtn is hidden.
+QPushButton* ShownDefaultButton(const QWidget& window)
+{
+    for (QPushButton* button : window.findChildren<QPushButton*>()) {
+        if (button->isDefault() && button->isVisible())
+            return button;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -49,7 +59,7 @@ TMainForm::~TMainForm()
 
 void TMainForm::ConnectHandlers()
 {
-    connect(PageControl, &QTabWidget::currentChanged, this, &TMainForm::PageControlChange);
+    connect(PageControl, &QStackedWidget::currentChanged, this, &TMainForm::PageControlChange);
     connect(NextBtn, &QPushButton::clicked, this, &TMainForm::NextBtnClick);
     connect(BackBtn, &QPushButton::clicked, this, &TMainForm::BackBtnClick);
     connect(CloseBtn, &QPushButton::clicked, this, &TMainForm::CloseBtnClick);
@@ -103,18 +113,16 @@ void TMainForm::closeEvent(QCloseEvent* event)
 void TMainForm::keyPressEvent(QKeyEvent* event)
 {
     // Only keys that the focused control left unused come here (a memo keeps
-    // Enter for its line breaks). As in a dialog, Enter gives the default
-    // button and Esc the cancel button, each only while it can be clicked.
+    // Enter for its line breaks). As in a dialog, Enter presses the focused
+    // button, which is the default while it has the focus; with the focus
+    // anywhere else Enter gives the default button. Esc gives the cancel
+    // button. Each only while the button can be clicked.
     const QKeySequence keys = PressedKeys(*event);
     QPushButton* target = nullptr;
     if (keys == QKeySequence(Qt::Key_Return) || keys == QKeySequence(Qt::Key_Enter)) {
-        // After a successful run CloseBtn is the default button and NextBtn is hidden.
-        for (QPushButton* button : findChildren<QPushButton*>()) {
-            if (button->isDefault() && button->isVisible()) {
-                target = button;
-                break;
-            }
-        }
+        target = qobject_cast<QPushButton*>(focusWidget());
+        if (target == nullptr)
+            target = ShownDefaultButton(*this);
     } else if (keys == QKeySequence(Qt::Key_Escape)) {
         target = CloseBtn;
     }

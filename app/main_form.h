@@ -18,7 +18,7 @@ class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
-class QTabWidget;
+class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QStyleOptionViewItem;
@@ -34,7 +34,7 @@ public:
     ~TMainForm() override;
 
     // --- Controls (app/main_form_layout.cpp builds them) ---
-    QTabWidget* PageControl = nullptr;
+    QStackedWidget* PageControl = nullptr; // the wizard's pages; no tabs
     QWidget* ReadmeSheet = nullptr;
     QWidget* SelectDevicesSheet = nullptr;
     QWidget* UpdateSheet = nullptr;
@@ -100,7 +100,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;              // Enter gives the default button, Esc Close
+    void keyPressEvent(QKeyEvent* event) override;              // Enter: the focused or default button; Esc: Close
     bool eventFilter(QObject* watched, QEvent* event) override; // window shortcuts win over text boxes
 
 private:
@@ -109,6 +109,7 @@ private:
     void CentreOnScreen();
     void ConnectDeviceListHandlers(); // devices/
     void UpdateNextButton();
+    void ShowProgramReadiness(); // the Update Firmware page's status and Start Upgrade from the ticks
 
     // packages/
     QString FindFirmwareFolder(QTreeWidgetItem* row) const;
@@ -133,6 +134,7 @@ private:
     bool m_shown = false;
     bool m_runActive = false;      // an update run is under way
     bool m_closeRequested = false; // the close box was pressed during a run
+    bool m_readinessShown = false; // the Update Firmware page shows the ticks' readiness, not a run's result
 
     bool DoNotUpdateList = false;
     bool Finished = false;

@@ -11,8 +11,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTabBar>
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QTextOption>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -56,8 +55,8 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& tex
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
     button->setGeometry(geometry);
-    // Enter is the window's: it gives the default button whichever button has
-    // the focus (TMainForm::keyPressEvent).
+    // Enter is the window's: it presses the focused button, or the default
+    // button when the focus is not on a button (TMainForm::keyPressEvent).
     button->setAutoDefault(false);
     return button;
 }
@@ -111,6 +110,12 @@ QAction* MakeAction(QWidget* window, const QString& name, const QString& text, c
     return action;
 }
 
+void AddPage(QStackedWidget* pages, QWidget* page, const QString& caption)
+{
+    page->setAccessibleName(caption);
+    pages->addWidget(page);
+}
+
 QVBoxLayout* MakePageLayout(QWidget* page)
 {
     auto* layout = new QVBoxLayout(page);
@@ -134,16 +139,13 @@ void TMainForm::BuildLayout()
 
     const QFont headingFont = PixelFont(QStringLiteral("Tahoma"), 13, true);
 
-    // The pages fill the client area above the navigation panel. Their tabs are
-    // hidden at start (FormShow), so a page is as large as the page control.
-    PageControl = new QTabWidget(this);
+    // The pages fill the client area above the navigation panel. They have no
+    // tabs at all: a tab, even a hidden one, would switch pages on Ctrl+Tab, the
+    // mouse wheel or an accessibility action, past the wizard's rules. Each
+    // page's caption is its accessible name.
+    PageControl = new QStackedWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
     PageControl->setGeometry(0, 0, kClientWidth, kClientHeight - kNavigationPanelHeight);
-    PageControl->setDocumentMode(true);
-    // With its tabs hidden the page control has nothing to focus; Tab goes
-    // straight to the controls on the page.
-    PageControl->tabBar()->setFocusPolicy(Qt::NoFocus);
-    PageControl->setFocusPolicy(Qt::NoFocus);
 
     // Readme page: heading panel, then the instructions filling the rest.
     ReadmeSheet = new QWidget;
@@ -156,7 +158,7 @@ void TMainForm::BuildLayout()
     QVBoxLayout* readmeLayout = MakePageLayout(ReadmeSheet);
     readmeLayout->addWidget(Panel4);
     readmeLayout->addWidget(ReadmeMemo, 1);
-    PageControl->addTab(ReadmeSheet, QStringLiteral("Readme"));
+    AddPage(PageControl, ReadmeSheet, QStringLiteral("Readme"));
 
     // Select Devices page: heading panel and the device list across the page,
     // the list's buttons below at their places.
@@ -206,7 +208,7 @@ void TMainForm::BuildLayout()
     selectLayout->addWidget(Panel1);
     selectLayout->addWidget(ListView);
     selectLayout->addWidget(listButtons, 1);
-    PageControl->addTab(SelectDevicesSheet, QStringLiteral("Select Devices"));
+    AddPage(PageControl, SelectDevicesSheet, QStringLiteral("Select Devices"));
 
     // Update Firmware page: start button and status above, the log at the bottom.
     UpdateSheet = new QWidget;
@@ -229,7 +231,7 @@ void TMainForm::BuildLayout()
     QVBoxLayout* updateLayout = MakePageLayout(UpdateSheet);
     updateLayout->addWidget(updateTop, 1);
     updateLayout->addWidget(Memo1);
-    PageControl->addTab(UpdateSheet, QStringLiteral("Update Firmware"));
+    AddPage(PageControl, UpdateSheet, QStringLiteral("Update Firmware"));
 
     // Navigation buttons in the bottom panel.
     Panel2 = new QFrame(this);

@@ -1,6 +1,7 @@
 #include "app/readme_loader.h"
 
 #include "app/readme_lines.h"
+#include "update/memo_log.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
@@ -41,12 +42,16 @@ void AppendMemoLines(QPlainTextEdit& memo, const QStringList& lines)
     if (lines.isEmpty())
         return;
     QTextDocument* document = memo.document();
+    // The instructions are not an edit of the user's that Ctrl+Z could take back.
+    const TProgramEdit programEdit(memo);
     QTextCursor cursor(document);
     cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
     if (!document->isEmpty())
         cursor.insertBlock();
-    cursor.insertText(lines.join(QLatin1Char('\n')));
+    // A lone carriage return is text, not a line end: it shows as in the log,
+    // where the memo would otherwise break the line at it.
+    cursor.insertText(MemoText(lines.join(QLatin1Char('\n'))));
     cursor.endEditBlock();
 }
 

@@ -16,7 +16,7 @@ struct TReadmeRead {
 TReadmeRead ReadReadmeLines(QIODevice& device);
 
 // Appends the lines to the memo in one go, each as a line of its own, and
-// leaves the view where it was.
+// leaves the view where it was. The text is the program's: it cannot be undone.
 void AppendMemoLines(QPlainTextEdit& memo, const QStringList& lines);
 
 // Appends every line of the file to the memo; on an input/output error appends

@@ -9,26 +9,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTabBar>
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QTreeWidget>
 
 #include <algorithm>
 
 namespace {
 
-bool AnyRowChecked(const QTreeWidget& list)
-{
-    for (int i = 0; i < list.topLevelItemCount(); ++i) {
-        if (DeviceRow::IsChecked(*list.topLevelItem(i)))
-            return true;
-    }
-    return false;
-}
-
-// Switching pages in code raises no change event (only the page tabs, which
-// are hidden, would); the callers run PageControlChange themselves, once.
-void ShowPage(QTabWidget& pages, int index)
+// Switching pages in code raises no change event; the callers run
+// PageControlChange themselves, once.
+void ShowPage(QStackedWidget& pages, int index)
 {
     const QSignalBlocker blocker(pages);
     pages.setCurrentIndex(index);
@@ -42,7 +32,7 @@ void TMainForm::FormShow()
     Finished = false;
     RefreshDeviceList();
     m_libs.busInitializeLibrary();
-    PageControl->tabBar()->hide();
+    // The pages have no tabs to hide (main_form_layout.cpp).
     ShowPage(*PageControl, 0);
     PageControlChange();
     ReadmeMemo->clear();
@@ -62,12 +52,17 @@ void TMainForm::PageControlChange()
     BackBtn->setEnabled(page > 0);
     if (PageControl->currentWidget() == SelectDevicesSheet)
         UpdateNextButton();
-    if (PageControl->currentWidget() == UpdateSheet) {
-        const bool anyChecked = AnyRowChecked(*ListView);
-        StatusText->setText(anyChecked ? QStringLiteral("Ready to start programming...")
-                                       : QStringLiteral("No devices are selected."));
-        ProgramBtn->setEnabled(anyChecked);
-    }
+    if (PageControl->currentWidget() == UpdateSheet)
+        ShowProgramReadiness();
+}
+
+void TMainForm::ShowProgramReadiness()
+{
+    const bool anyChecked = DeviceRow::AnyChecked(*ListView);
+    StatusText->setText(anyChecked ? QStringLiteral("Ready to start programming...")
+                                   : QStringLiteral("No devices are selected."));
+    ProgramBtn->setEnabled(anyChecked);
+    m_readinessShown = true;
 }
 
 void TMainForm::NextBtnClick()
@@ -88,7 +83,7 @@ void TMainForm::BackBtnClick()
 
 void TMainForm::UpdateNextButton()
 {
-    NextBtn->setEnabled(AnyRowChecked(*ListView));
+    NextBtn->setEnabled(DeviceRow::AnyChecked(*ListView));
 }
 
 void TMainForm::ListViewChange()
@@ -97,6 +92,11 @@ void TMainForm::ListViewChange()
     // the Readme page and disabled on the last page whatever the list does.
     if (PageControl->currentWidget() == SelectDevicesSheet)
         UpdateNextButton();
+    // The Update Firmware page tells whether Start Upgrade has anything to do
+    // (a rebuild unticks every row, Ctrl+A ticks them all) until a run takes
+    // the status over; the run's result then stands until the page is entered again.
+    if (PageControl->currentWidget() == UpdateSheet && m_readinessShown)
+        ShowProgramReadiness();
 }
 
 void TMainForm::CloseBtnClick()

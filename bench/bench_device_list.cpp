@@ -13,7 +13,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 

@@ -26,7 +26,10 @@ bool TDeviceListDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, 
         // The base class takes a left press on the check box for itself, so the
         // list does not select the row on it; it toggles nothing yet.
         const bool onBox = QStyledItemDelegate::editorEvent(event, model, option, index);
-        m_boxPressed = onBox ? QPersistentModelIndex(index) : QPersistentModelIndex();
+        // The second click of a double-click is the double-click's: the list
+        // has already ticked the rows by it, and its release toggles nothing.
+        const bool doubleClick = std::exchange(m_doubleClick, false) && event->type() == QEvent::MouseButtonDblClick;
+        m_boxPressed = onBox && !doubleClick ? QPersistentModelIndex(index) : QPersistentModelIndex();
         // The keyboard carries on from the clicked row (Space, arrows), as after
         // any other click on it.
         const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);

@@ -1,7 +1,7 @@
 #pragma once
 // Draws and handles the cells of the device list: lets the window restyle a
 // cell before it is drawn (the blue "View" link), and makes a click on a row's
-// check box toggle it exactly once.
+// check box toggle it exactly once, and a double-click on it not at all.
 
 #include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
@@ -18,7 +18,15 @@ public:
 
     // From a left press on a check box until the click is over (EndBoxClick).
     bool BoxClickInProgress() const { return m_boxPressed.isValid(); }
-    void EndBoxClick() { m_boxPressed = QPersistentModelIndex(); }
+    const QPersistentModelIndex& BoxPressedCell() const { return m_boxPressed; }
+    void EndBoxClick()
+    {
+        m_boxPressed = QPersistentModelIndex();
+        m_doubleClick = false;
+    }
+    // The list has taken the last press as the second click of a double-click
+    // (its doubleClicked signal); the delegate hears of that press next.
+    void TakeDoubleClick() { m_doubleClick = true; }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
@@ -28,4 +36,5 @@ protected:
 private:
     TCellStyler m_styler;
     QPersistentModelIndex m_boxPressed; // the cell whose check box the button went down on
+    bool m_doubleClick = false;
 };

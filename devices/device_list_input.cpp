@@ -5,6 +5,7 @@
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -13,6 +14,7 @@ TDeviceListInput::TDeviceListInput(QTreeWidget* list, TDeviceListDelegate* deleg
 {
     m_list->installEventFilter(this);
     m_list->viewport()->installEventFilter(this);
+    connect(m_list, &QAbstractItemView::doubleClicked, m_delegate, &TDeviceListDelegate::TakeDoubleClick);
 }
 
 QPoint TDeviceListInput::KeyboardMenuPos() const
@@ -30,7 +32,7 @@ bool TDeviceListInput::eventFilter(QObject* watched, QEvent* event)
     // viewport, as the viewport still sends events while the list is destroyed.
     if (watched != m_list) {
         switch (event->type()) {
-        case QEvent::MouseMove:
+        case QEvent::MouseMove: emit pointerMoved(); return BoxClickMove(*static_cast<QMouseEvent*>(event));
         case QEvent::Leave: emit pointerMoved(); break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
@@ -56,6 +58,19 @@ bool TDeviceListInput::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    return false;
+}
+
+bool TDeviceListInput::BoxClickMove(const QMouseEvent& event)
+{
+    // While the button is down on a check box the pointer may wander in that
+    // cell: it is still the click, which selects nothing. Leaving the cell
+    // makes it a drag, which selects rows, and so ticks them, as any drag does.
+    if (!m_delegate->BoxClickInProgress() || !(event.buttons() & Qt::LeftButton))
+        return false;
+    if (m_delegate->BoxPressedCell() == m_list->indexAt(event.position().toPoint()))
+        return true;
+    m_delegate->EndBoxClick();
     return false;
 }
 

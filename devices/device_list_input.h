@@ -1,12 +1,14 @@
 #pragma once
 // Mouse and keyboard input on the device list that the list control does not
 // handle the way the device list needs: pointer moves for the "View" link,
-// Space on the focused row's check box, and the context menu from the keyboard.
+// clicks, double-clicks and drags that start on a check box, Space on the
+// focused row's check box, and the context menu from the keyboard.
 
 #include <QObject>
 #include <QPoint>
 
 class QKeyEvent;
+class QMouseEvent;
 class QTreeWidget;
 class TDeviceListDelegate;
 
@@ -29,6 +31,7 @@ protected:
 
 private:
     bool ListKeyPress(QKeyEvent& event);
+    bool BoxClickMove(const QMouseEvent& event);
 
     QTreeWidget* m_list;
     TDeviceListDelegate* m_delegate;

@@ -1,5 +1,6 @@
 #include "devices/device_row.h"
 
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
 
 namespace DeviceRow {
@@ -39,6 +40,15 @@ bool IsChecked(const QTreeWidgetItem& row)
 void SetChecked(QTreeWidgetItem& row, bool checked)
 {
     row.setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+}
+
+bool AnyChecked(const QTreeWidget& list)
+{
+    for (int i = 0; i < list.topLevelItemCount(); ++i) {
+        if (IsChecked(*list.topLevelItem(i)))
+            return true;
+    }
+    return false;
 }
 
 } // namespace DeviceRow

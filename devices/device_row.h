@@ -6,6 +6,7 @@
 #include <QString>
 #include <Qt>
 
+class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace DeviceRow {
@@ -30,5 +31,6 @@ void SetChannel(QTreeWidgetItem& row, int channel);
 
 bool IsChecked(const QTreeWidgetItem& row);
 void SetChecked(QTreeWidgetItem& row, bool checked);
+bool AnyChecked(const QTreeWidget& list);
 
 } // namespace DeviceRow

@@ -13,8 +13,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
-#include <QTabBar>
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -233,7 +232,6 @@ private slots:
     void tabOrderIsTheWindowsOrder()
     {
         // The whole chain, hidden pages included, starting at the navigation panel.
-        // The scroll buttons of the page tabs never show, as the tabs do not.
         const QStringList expected = {QStringLiteral("NextBtn"),      QStringLiteral("CloseBtn"),
                                       QStringLiteral("BackBtn"),      QStringLiteral("ReadmeMemo"),
                                       QStringLiteral("ListView"),     QStringLiteral("RefreshBtn"),
@@ -242,8 +240,7 @@ private slots:
         QStringList chain;
         QWidget* widget = Form().NextBtn;
         do {
-            if ((widget->focusPolicy() & Qt::TabFocus) && widget->window() == &Form() &&
-                !Form().PageControl->tabBar()->isAncestorOf(widget))
+            if ((widget->focusPolicy() & Qt::TabFocus) && widget->window() == &Form())
                 chain.append(widget->objectName());
             widget = widget->nextInFocusChain();
         } while (widget != Form().NextBtn);

@@ -11,7 +11,7 @@
 
 #include <QDir>
 #include <QPushButton>
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 

@@ -8,7 +8,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>

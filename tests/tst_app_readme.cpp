@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -108,6 +109,10 @@ private slots:
         QTest::newRow("line end at the end") << QByteArray("Step 1\r\nStep 2\r\n") << QStringList{"Step 1", "Step 2"};
         QTest::newRow("first line empty") << QByteArray("\nStep 1\n") << QStringList{"", "Step 1"};
         QTest::newRow("only empty lines") << QByteArray("\r\n\r\n") << QStringList{"", ""};
+        // Only CR LF and LF end a line; a lone CR shows as in the log: not at all.
+        QTest::newRow("lone CR") << QByteArray("one\rtwo\r\nthree") << QStringList{"onetwo", "three"};
+        QTest::newRow("CR at the very end") << QByteArray("a\r") << QStringList{"a"};
+        QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << QStringList{"a", "b"};
     }
 
     void loadReadme()
@@ -120,6 +125,32 @@ private slots:
         QPlainTextEdit memo;
         LoadReadme(path, memo);
         QCOMPARE(MemoLines(memo), lines);
+    }
+
+    // The loaded instructions are not an edit that Ctrl+Z or Undo in the memo's
+    // menu could take back; what the user types is.
+    void instructionsCannotBeUndone()
+    {
+        const QString path = WriteFile(QStringLiteral("undo.txt"), "Step 1\r\nStep 2\r\n");
+        QPlainTextEdit memo;
+        memo.show();
+        memo.setFocus();
+        LoadReadme(path, memo);
+        const std::unique_ptr<QMenu> menu(memo.createStandardContextMenu());
+        const auto* undo = menu->findChild<QAction*>(QStringLiteral("edit-undo"));
+        QVERIFY(undo);
+        QVERIFY(!undo->isEnabled());
+        const QStringList loaded{"Step 1", "Step 2"};
+        QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(MemoLines(memo), loaded);
+
+        memo.moveCursor(QTextCursor::End);
+        QTest::keyClicks(&memo, QStringLiteral(" done"));
+        QCOMPARE(MemoLines(memo), (QStringList{"Step 1", "Step 2 done"}));
+        QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(MemoLines(memo), loaded);
+        QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(MemoLines(memo), loaded);
     }
 
     void unreadableReadme_data()

@@ -6,6 +6,7 @@
 #include "tests/support/main_form_access.h"
 #include "tests/tst_app_fake_libs.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -13,11 +14,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTabBar>
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <QtTest>
+
+#include <functional>
 
 #include <memory>
 
@@ -33,6 +36,31 @@ QTreeWidgetItem* AddRow(QTreeWidget& list, bool checked)
     DeviceRow::SetChecked(*row, checked);
     list.addTopLevelItem(row);
     return row;
+}
+
+// A turn of the mouse wheel at pos, as the platform delivers it: to the window,
+// which hands it to the control under the pointer.
+void TurnWheel(QWidget& window, QPoint pos, int steps)
+{
+    const QPointF local(pos);
+    QWheelEvent wheel(local, window.mapToGlobal(local), QPoint(), QPoint(0, 120 * steps), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window.windowHandle(), &wheel);
+}
+
+// Every action that assistive technology finds on an interface below root,
+// leaving out what lies inside the skipped objects.
+void ForEachAccessibleAction(QAccessibleInterface* root, const QList<QObject*>& skipped,
+                             const std::function<void(QAccessibleInterface*, const QString&)>& act)
+{
+    if (root == nullptr || skipped.contains(root->object()))
+        return;
+    if (QAccessibleActionInterface* actions = root->actionInterface()) {
+        for (const QString& action : actions->actionNames())
+            act(root, action);
+    }
+    for (int i = 0; i < root->childCount(); ++i)
+        ForEachAccessibleAction(root->child(i), skipped, act);
 }
 
 } // namespace
@@ -94,7 +122,6 @@ private slots:
             QVERIFY(qAbs(Form().frameGeometry().center().x() - workArea.center().x()) <= 1);
         QVERIFY(qAbs(Form().frameGeometry().center().y() - workArea.center().y()) <= 1);
         // No page tab is ever seen; the page fills the page control.
-        QVERIFY(!Form().PageControl->tabBar()->isVisible());
         QCOMPARE(Form().ReadmeSheet->height(), Form().PageControl->height());
         ShowPage(1);
         QCOMPARE(Form().ListView->width(), Form().PageControl->width());
@@ -193,6 +220,102 @@ private slots:
         QVERIFY(!Form().NextBtn->isEnabled());
     }
 
+    // Pages change only through Next and Back. No other key or gesture of the
+    // page control switches them, not even to a page that Next would reach.
+    void noOtherGestureSwitchesPages_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("gesture");
+
+        const QStringList gestures = {"Ctrl+Tab", "Ctrl+Shift+Tab", "Ctrl+Backtab", "Ctrl+PgDown", "Ctrl+PgUp",
+                                      "wheel",    "accessibility"};
+        const QList<std::pair<int, const char*>> places = {
+            {0, "ReadmeMemo"}, {0, "NextBtn"}, {1, "ListView"}, {1, "RefreshBtn"}, {2, "Memo1"}, {2, "BackBtn"}};
+        for (const auto& [page, focus] : places) {
+            for (const QString& gesture : gestures)
+                QTest::addRow("page %d, %s, %s", page, focus, qPrintable(gesture)) << page << focus << gesture;
+        }
+    }
+
+    void noOtherGestureSwitchesPages()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, focus);
+        QFETCH(QString, gesture);
+
+        // Nothing ticked: Next may not leave the Select Devices page.
+        AddRow(*Form().ListView, false);
+        ShowPage(page);
+        QWidget* target = Control(focus);
+        target->setFocus();
+        QCOMPARE(QApplication::focusWidget(), target);
+        QSignalSpy changed(Form().PageControl, &QStackedWidget::currentChanged);
+
+        const QMap<QString, QKeyCombination> keys = {
+            {"Ctrl+Tab", Qt::CTRL | Qt::Key_Tab},
+            {"Ctrl+Shift+Tab", Qt::CTRL | Qt::SHIFT | Qt::Key_Tab},
+            {"Ctrl+Backtab", Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab}, // what X11 sends for Ctrl+Shift+Tab
+            {"Ctrl+PgDown", Qt::CTRL | Qt::Key_PageDown},
+            {"Ctrl+PgUp", Qt::CTRL | Qt::Key_PageUp}};
+        if (keys.contains(gesture)) {
+            for (int i = 0; i < 3; ++i)
+                QTest::keyClick(target, keys[gesture].key(), keys[gesture].keyboardModifiers());
+        } else if (gesture == QLatin1String("wheel")) {
+            // Where tabs would stand, and over the page's own controls.
+            for (const QPoint pos : {QPoint(40, 4), QPoint(400, 4), QPoint(400, 200)}) {
+                TurnWheel(Form(), pos, 1);
+                TurnWheel(Form(), pos, -1);
+            }
+        } else {
+            const QList<QObject*> pages = {Form().ReadmeSheet, Form().SelectDevicesSheet, Form().UpdateSheet};
+            ForEachAccessibleAction(QAccessible::queryAccessibleInterface(Form().PageControl), pages,
+                                    [](QAccessibleInterface* iface, const QString& action) {
+                                        iface->actionInterface()->doAction(action);
+                                    });
+        }
+
+        QCOMPARE(Form().PageControl->currentIndex(), page);
+        QCOMPARE(changed.count(), 0);
+    }
+
+    // Access keys work the buttons that show: only Alt+N and Alt+B change the
+    // page, and only as Next and Back may. The letters: every access key in the
+    // window, the first letters of the page captions and of Close.
+    void accessKeysSwitchPagesOnlyThroughNextAndBack_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("readme") << 0 << false;
+        QTest::newRow("select devices, none ticked") << 1 << false;
+        QTest::newRow("select devices, a row ticked") << 1 << true;
+        QTest::newRow("update") << 2 << true;
+    }
+
+    void accessKeysSwitchPagesOnlyThroughNextAndBack()
+    {
+        QFETCH(int, page);
+        QFETCH(bool, ticked);
+
+        for (const char letter : QByteArrayLiteral("NBSRAOUC")) {
+            if (letter == 'S' && page == 2)
+                continue; // Start Upgrade runs the update: the update run's tests
+            cleanup();
+            init();
+            AddRow(*Form().ListView, true);
+            ShowPage(page);
+            DeviceRow::SetChecked(*Form().ListView->topLevelItem(0), ticked);
+            const int next = Form().NextBtn->isEnabled() ? page + 1 : page;
+            const int back = Form().BackBtn->isEnabled() ? page - 1 : page;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(Qt::Key_A + (letter - 'A')), Qt::AltModifier);
+            QTest::qWait(150); // an access key clicks its button a moment later, as a click looks
+            const int expected = letter == 'N' ? next : letter == 'B' ? back : page;
+            QVERIFY2(Form().PageControl->currentIndex() == expected,
+                     qPrintable(QStringLiteral("Alt+%1 gave page %2").arg(QLatin1Char(letter)).arg(
+                         Form().PageControl->currentIndex())));
+        }
+    }
+
     void backFromUpdateKeepsTheTicks()
     {
         AddRow(*Form().ListView, false);
@@ -259,6 +382,12 @@ private slots:
             QCOMPARE(Form().ListView->topLevelItemCount(), 0);
         }
         QCOMPARE(Form().PageControl->currentIndex(), page);
+        // The Update Firmware page keeps telling whether anything is ticked.
+        if (page == 2) {
+            QCOMPARE(Form().StatusText->text(), duringRun ? QStringLiteral("Ready to start programming...")
+                                                          : QStringLiteral("No devices are selected."));
+            QCOMPARE(Form().ProgramBtn->isEnabled(), duringRun);
+        }
     }
 
     void ctrlASelectsAllWhateverHasTheFocus_data()
@@ -313,16 +442,24 @@ private slots:
         QTest::addColumn<int>("expectedPage");
         QTest::addColumn<bool>("closed");
 
+        // Enter presses the focused button; with the focus elsewhere it gives
+        // the default button, Next.
         QTest::newRow("Enter at start") << 0 << QString() << int(Qt::Key_Return) << false << 1 << false;
         QTest::newRow("keypad Enter") << 0 << QStringLiteral("NextBtn") << int(Qt::Key_Enter) << false << 1 << false;
         QTest::newRow("Enter on the Close button")
-            << 0 << QStringLiteral("CloseBtn") << int(Qt::Key_Return) << false << 1 << false;
+            << 0 << QStringLiteral("CloseBtn") << int(Qt::Key_Return) << false << 0 << true;
+        QTest::newRow("Enter on the Back button")
+            << 1 << QStringLiteral("BackBtn") << int(Qt::Key_Return) << false << 0 << false;
+        QTest::newRow("keypad Enter on the Back button")
+            << 2 << QStringLiteral("BackBtn") << int(Qt::Key_Enter) << false << 1 << false;
+        QTest::newRow("Enter on Refresh rebuilds, Next on")
+            << 1 << QStringLiteral("RefreshBtn") << int(Qt::Key_Return) << false << 1 << false;
+        QTest::newRow("Enter on Select None, Next on")
+            << 1 << QStringLiteral("SelectNoneBtn") << int(Qt::Key_Return) << false << 1 << false;
         QTest::newRow("Enter in the device list, Next on")
             << 1 << QStringLiteral("ListView") << int(Qt::Key_Return) << false << 2 << false;
         QTest::newRow("Enter in the log, a memo keeps it")
             << 2 << QStringLiteral("Memo1") << int(Qt::Key_Return) << false << 2 << false;
-        QTest::newRow("Enter on the last page, Next off")
-            << 2 << QStringLiteral("ProgramBtn") << int(Qt::Key_Return) << false << 2 << false;
         QTest::newRow("Enter after a successful run closes")
             << 2 << QStringLiteral("CloseBtn") << int(Qt::Key_Return) << true << 2 << true;
         QTest::newRow("Esc in the instructions")

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
-#include <QTabWidget>
+#include <QStackedWidget>
 
 using namespace InteractionsWorld;
 
@@ -59,11 +59,26 @@ private:
         QTest::mouseRelease(Rows(), Qt::LeftButton, modifiers, pos);
     }
 
+    // The button pressed at from, moved over the points of way, released at the last.
+    void Drag(const QPoint& from, const QList<QPoint>& way)
+    {
+        QCursor::setPos(Rows()->mapToGlobal(from));
+        QTest::mousePress(Rows(), Qt::LeftButton, {}, from);
+        for (const QPoint& pos : way) {
+            QCursor::setPos(Rows()->mapToGlobal(pos));
+            QTest::mouseMove(Rows(), pos);
+        }
+        QTest::mouseRelease(Rows(), Qt::LeftButton, {}, way.isEmpty() ? from : way.last());
+    }
+
     // One step of a sequence: "<how> <what>". How: click, ctrl, shift (a click
     // on the row's caption with that key held), box, ctrlbox (a click on the
     // row's check box), cell (a click on "row column"), key, ctrlkey, shiftkey
     // (Down, Up or Space pressed on the list), dclick, shiftdclick (a double-click
-    // on the row's caption), dclickbelow (below the last row).
+    // on the row's caption), dclickbox (on the row's check box), dclickbelow
+    // (below the last row), dragbox (from the row's check box over the captions
+    // of the rows up to the second one given), wigglebox (a click on the row's
+    // check box that moves a little within it).
     void Step(const QString& step)
     {
         const QStringList words = step.split(QLatin1Char(' '));
@@ -89,6 +104,18 @@ private:
             QTest::keyClick(&List(), key, modifiers);
         } else if (how == QLatin1String("dclick") || how == QLatin1String("shiftdclick")) {
             DoubleClick(CellCentre(row, 0), how == QLatin1String("shiftdclick") ? Qt::ShiftModifier : Qt::NoModifier);
+        } else if (how == QLatin1String("dclickbox")) {
+            DoubleClick(BoxCentre(row));
+        } else if (how == QLatin1String("dragbox")) {
+            QList<QPoint> way;
+            const int last = words.value(2).toInt();
+            for (int over = row; over != last;) {
+                over += last > row ? 1 : -1;
+                way << CellCentre(over, 0);
+            }
+            Drag(BoxCentre(row), way);
+        } else if (how == QLatin1String("wigglebox")) {
+            Drag(BoxCentre(row), {BoxCentre(row) + QPoint(2, 1), BoxCentre(row) + QPoint(-1, -2)});
         } else if (how == QLatin1String("dclickbelow")) {
             DoubleClick(QPoint(CellCentre(0, 0).x(), List().visualRect(List().model()->index(3, 0)).bottom() + 20));
         } else {
@@ -179,6 +206,15 @@ private slots:
                                                  << "0000";
         QTest::newRow("arrow after a box click") << QStringList{"box 2", "key Down"} << "0011"
                                                  << "0001";
+        QTest::newRow("box click that moves within the box") << QStringList{"wigglebox 1"} << "0100"
+                                                             << "0000";
+        // A drag that starts on a check box selects, and so ticks, as any drag does.
+        QTest::newRow("drag from a box down") << QStringList{"dragbox 1 3"} << "0111"
+                                              << "0111";
+        QTest::newRow("drag from a box up") << QStringList{"click 3", "dragbox 2 0"} << "1111"
+                                            << "1110";
+        QTest::newRow("drag from the box of a ticked row") << QStringList{"box 1", "click 3", "dragbox 1 2"} << "0011"
+                                                           << "0110";
         QTest::newRow("ctrl+down moves the focus only") << QStringList{"click 0", "ctrlkey Down"} << "1000"
                                                         << "1000";
         QTest::newRow("ctrl+space selects the focused row")
@@ -267,6 +303,11 @@ private slots:
         // The first click of the double-click finds the row ticked and unticks
         // it; taking the selection ticks it again.
         QTest::newRow("a ticked row") << QStringList{"box 3", "dclick 3"} << "0001" << 2;
+        // A double-click on a check box takes the selection like any other; the
+        // box toggles on its first click and not after the double-click.
+        QTest::newRow("box of an unselected row") << QStringList{"click 0", "dclickbox 1"} << "1000" << 2;
+        QTest::newRow("box of the selected row") << QStringList{"click 0", "dclickbox 0"} << "1000" << 2;
+        QTest::newRow("box, nothing selected") << QStringList{"box 2", "dclickbox 1"} << "0110" << 1;
         QTest::newRow("below the last row") << QStringList{"click 0", "box 2", "dclickbelow"} << "1010" << 1;
     }
 
@@ -278,8 +319,13 @@ private slots:
         RunSteps(steps);
         QCOMPARE(Ticks(List()), ticks);
         QCOMPARE(m_form->PageControl->currentIndex(), page);
-        if (page == 2)
+        if (page == 2) {
             QCOMPARE(m_form->StatusText->text(), "Ready to start programming...");
+            QVERIFY(m_form->ProgramBtn->isEnabled());
+        }
+        // Nothing comes after: the list is at rest.
+        QCoreApplication::processEvents();
+        QCOMPARE(Ticks(List()), ticks);
     }
 
     void doubleClickWithNothingSelectedDoesNothing()

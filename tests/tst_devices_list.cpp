@@ -13,7 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>

@@ -5,6 +5,7 @@
 #include "update/log_join.h"
 #include "update/memo_log.h"
 
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -248,6 +249,40 @@ private slots:
         log.ContinueLastLine(QStringLiteral("!"));
         log.AppendLine(QStringLiteral("next"));
         QCOMPARE(memo.toPlainText(), QStringLiteral("a\ntyped!\nnext\n"));
+    }
+
+    // Ctrl+Z and Undo in the memo's menu take back what the user typed, never
+    // the program's text.
+    void memoUndoesOnlyWhatTheUserTyped()
+    {
+        QPlainTextEdit memo;
+        memo.show();
+        memo.setFocus();
+        TMemoLog log(memo);
+        log.AppendLine(QStringLiteral("first"));
+        const auto undoInMenu = [&memo] {
+            const std::unique_ptr<QMenu> menu(memo.createStandardContextMenu());
+            const auto* undo = menu->findChild<QAction*>(QStringLiteral("edit-undo"));
+            return undo != nullptr && undo->isEnabled();
+        };
+        QVERIFY(!undoInMenu());
+        QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(memo.toPlainText(), QStringLiteral("first\n"));
+
+        memo.moveCursor(QTextCursor::End);
+        QTest::keyClicks(&memo, QStringLiteral("typed"));
+        QVERIFY(undoInMenu());
+        log.AppendLine(QStringLiteral("second"));
+        log.ContinueLastLine(QStringLiteral("!"));
+        QVERIFY(!undoInMenu());
+        QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(memo.toPlainText(), QStringLiteral("first\ntyped\nsecond!\n"));
+
+        QTest::keyClicks(&memo, QStringLiteral(" more"));
+        QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(memo.toPlainText(), QStringLiteral("first\ntyped\nsecond!\n"));
+        QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(memo.toPlainText(), QStringLiteral("first\ntyped\nsecond!\n"));
     }
 
     void memoKeepsItsEndInView()

@@ -5,6 +5,8 @@
 #include "tst_update_run_world.h"
 #include "update/run_steps.h"
 
+#include <QAction>
+
 using run_world::Card;
 using run_world::kPowerCycleNotice;
 using run_world::kSuccessTones;
@@ -174,22 +176,61 @@ private slots:
         QCOMPARE(Form().StatusText->text(), QStringLiteral("Success!"));
     }
 
-    void noRowTicked()
+    // A failed run in which no device was programmed leaves Start Upgrade
+    // enabled and the rebuilt list unticked. Start Upgrade then starts no run:
+    // the page shows what entering it shows, without a library call or a tone.
+    void startUpgradeWithNoRowTicked()
     {
         QString error;
-        QVERIFY2(m_world.Start(Card("zmely_usb", 0, "11 22"), {".:11:22"}, error), qPrintable(error));
-        m_world.TickAndGoToUpdatePage({});
+        QVERIFY2(m_world.Start(Card("zmely_usb", 0, "11 22"), {".:99:99"}, error), qPrintable(error));
+        m_world.TickAndGoToUpdatePage({0});
         Form().ProgramBtnClick();
+        QCOMPARE(Form().StatusText->text(), QStringLiteral("Failure!"));
+        QVERIFY(Form().ProgramBtn->isEnabled());
+        QVERIFY(!DeviceRow::IsChecked(m_world.Row(0)));
+        SimFixture::ClearTrace();
+        m_world.tones.clear();
 
-        QCOMPARE(m_world.FlashCalls(),
-                 (QStringList{"register_printf_callback_zentu(set) in .", "register_printf_callback(set) in ."}));
-        QCOMPARE(m_world.tones.join(' '), kSuccessTones);
-        QCOMPARE(Form().StatusText->text(), QStringLiteral("Success!"));
-        QVERIFY(TMainFormTestAccess::Finished(Form()));
-        QVERIFY(Form().BackBtn->isHidden());
-        QVERIFY(Form().NextBtn->isHidden());
-        QVERIFY(Form().CloseBtn->isDefault());
+        QTest::mouseClick(Form().ProgramBtn, Qt::LeftButton);
+
+        QVERIFY(SimFixture::Trace().isEmpty());
+        QVERIFY(m_world.tones.isEmpty());
+        QCOMPARE(Form().StatusText->text(), QStringLiteral("No devices are selected."));
+        QVERIFY(!Form().ProgramBtn->isEnabled());
+        QVERIFY(!TMainFormTestAccess::Finished(Form()));
+        QVERIFY(Form().BackBtn->isVisible() && Form().BackBtn->isEnabled());
+        QVERIFY(Form().NextBtn->isVisible() && !Form().NextBtn->isEnabled());
+        QVERIFY(Form().CloseBtn->isEnabled() && !Form().CloseBtn->isDefault());
         QVERIFY(m_world.notices.isEmpty());
+    }
+
+    // Outside a run the page follows the ticks; a run's result stands until the
+    // page is entered again, also when the list is rebuilt.
+    void resultStandsAfterARebuild_data()
+    {
+        QTest::addColumn<QString>("package");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("success") << ".:11:22" << "Success!";
+        QTest::newRow("failure, nothing programmed") << ".:99:99" << "Failure!";
+    }
+
+    void resultStandsAfterARebuild()
+    {
+        QFETCH(QString, package);
+        QFETCH(QString, status);
+        QString error;
+        QVERIFY2(m_world.Start(Card("zmely_usb", 0, "11 22"), {package}, error), qPrintable(error));
+        m_world.TickAndGoToUpdatePage({0});
+        Form().ProgramBtnClick();
+        QCOMPARE(Form().StatusText->text(), status);
+        const bool programEnabled = Form().ProgramBtn->isEnabled();
+
+        QCOMPARE(Form().WMDeviceChange(), 1L);
+        Form().SelectAllAction->trigger();
+
+        QVERIFY(DeviceRow::IsChecked(m_world.Row(0)));
+        QCOMPARE(Form().StatusText->text(), status);
+        QCOMPARE(Form().ProgramBtn->isEnabled(), programEnabled);
     }
 
     // The run compares whole tags with case; the package lookup's prefix test does not apply.
@@ -244,15 +285,19 @@ private slots:
         }
     }
 
-    // After a successful run Enter gives Close and ends the program.
-    void enterClosesAfterSuccess()
+    // Enter on the focused Start Upgrade runs the update; after a successful
+    // run Enter gives Close, which has the focus, and ends the program.
+    void enterStartsTheRunThenCloses()
     {
         QString error;
         QVERIFY2(m_world.Start(Card("zmely_usb", 0, "11 22"), {".:11:22"}, error), qPrintable(error));
         m_world.TickAndGoToUpdatePage({0});
-        Form().ProgramBtnClick();
+        Form().ProgramBtn->setFocus();
+        QTest::keyClick(Form().ProgramBtn, Qt::Key_Return);
+        QCOMPARE(m_world.FlashCallsOf("DoProgramZentu"), QStringList{"DoProgramZentu(zmely, 0) in ."});
+        QCOMPARE(Form().StatusText->text(), QStringLiteral("Success!"));
         QVERIFY(Form().isVisible());
-        QTest::keyClick(&Form(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QVERIFY(!Form().isVisible());
     }
 };

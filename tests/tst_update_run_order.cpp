@@ -3,6 +3,7 @@
 
 #include "tst_update_run_world.h"
 
+#include <QStackedWidget>
 #include <QTimer>
 
 using run_world::Card;
@@ -187,6 +188,29 @@ private slots:
         QCOMPARE(m_world.FlashCallsOf("DoProgramZentu").size(), 1);
         QVERIFY(Form().isVisible()); // until control is back in the message loop
         QTRY_VERIFY(!Form().isVisible());
+    }
+
+    // The page keys of a tab control do nothing while a device is programmed:
+    // the Select Devices page, whose ticks and menu the run relies on, stays away.
+    void pageKeysDuringTheRun()
+    {
+        QString error;
+        QVERIFY2(m_world.Start(Card("zmely_usb", 0, "11 22", {}, 300), {".:11:22"}, error), qPrintable(error));
+        m_world.TickAndGoToUpdatePage({0});
+        QList<int> pages;
+        QTimer::singleShot(50, &Form(), [&] {
+            Form().Memo1->setFocus();
+            for (const QKeyCombination keys : {Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab,
+                                               Qt::CTRL | Qt::Key_Tab}) {
+                QTest::keyClick(Form().Memo1, keys.key(), keys.keyboardModifiers());
+                pages << Form().PageControl->currentIndex();
+            }
+        });
+        Form().ProgramBtnClick();
+
+        QCOMPARE(pages, (QList<int>{2, 2, 2}));
+        QCOMPARE(Form().PageControl->currentIndex(), 2);
+        QCOMPARE(Form().StatusText->text(), QStringLiteral("Success!"));
     }
 
     // Rows are read when the loop reaches them; a rebuild asked for meanwhile waits.

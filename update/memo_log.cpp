@@ -109,13 +109,20 @@ QString MemoText(const QString& text)
     return shown;
 }
 
-TMemoLog::TMemoLog(QPlainTextEdit& memo) : m_memo(memo)
+TProgramEdit::TProgramEdit(QPlainTextEdit& memo)
+    : m_document(*memo.document()), m_undoWasOn(m_document.isUndoRedoEnabled())
 {
-    // What the program writes is not an edit of the user's to undo, and an undo
-    // step per text would grow for as long as the log does.
-    if (memo.document()->isUndoRedoEnabled())
-        memo.document()->setUndoRedoEnabled(false);
+    // Turning undo off drops its steps; an undo step per text would also grow
+    // for as long as the log does.
+    m_document.setUndoRedoEnabled(false);
 }
+
+TProgramEdit::~TProgramEdit()
+{
+    m_document.setUndoRedoEnabled(m_undoWasOn);
+}
+
+TMemoLog::TMemoLog(QPlainTextEdit& memo) : m_memo(memo) {}
 
 int TMemoLog::LineCount() const
 {
@@ -131,6 +138,7 @@ void TMemoLog::ContinueLastLine(const QString& text)
     if (IsEmpty(last) && last.previous().isValid())
         last = last.previous();
     // Insert at the end of the line only: the rest of the document is not touched.
+    const TProgramEdit programEdit(m_memo);
     InsertAtEnd(last, MemoText(text));
 }
 
@@ -139,6 +147,7 @@ void TMemoLog::AppendLine(const QString& line)
     // One insertion, so the memo takes in one change; the line breaks become paragraphs.
     const QTextBlock last = m_memo.document()->lastBlock();
     const QString breakBefore = IsEmpty(last) ? QString() : QStringLiteral("\n");
+    const TProgramEdit programEdit(m_memo);
     InsertAtEnd(last, breakBefore + MemoText(line) + QLatin1Char('\n'));
 }
 

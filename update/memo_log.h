@@ -9,6 +9,7 @@
 #include "update/log_join.h"
 
 class QPlainTextEdit;
+class QTextDocument;
 
 // The form a line takes in the memo. A text document takes a carriage return,
 // the Unicode paragraph separator and its own frame markers for paragraph
@@ -17,6 +18,21 @@ class QPlainTextEdit;
 // paragraph separator becomes a line separator, a frame marker the replacement
 // character.
 QString MemoText(const QString& text);
+
+// While it lives, changes to the memo are the program's own: they cannot be
+// undone, and the user's edits before them cannot be undone across them (the
+// undo steps are dropped). What the user types afterwards is undoable again.
+class TProgramEdit {
+public:
+    explicit TProgramEdit(QPlainTextEdit& memo);
+    ~TProgramEdit();
+    TProgramEdit(const TProgramEdit&) = delete;
+    TProgramEdit& operator=(const TProgramEdit&) = delete;
+
+private:
+    QTextDocument& m_document;
+    bool m_undoWasOn;
+};
 
 class TMemoLog : public TLogLines {
 public:

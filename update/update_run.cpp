@@ -60,7 +60,14 @@ void TMainForm::ProgramBtnClick()
     // The window stays live while a device is programmed; a run never starts inside another.
     if (m_runActive)
         return;
+    // Nothing ticked: no run, and so no "Success!" for nothing done; the page
+    // shows what entering it shows.
+    if (!DeviceRow::AnyChecked(*ListView)) {
+        PageControlChange();
+        return;
+    }
     m_runActive = true;
+    m_readinessShown = false; // the status is the run's from here on
     DoNotUpdateList = true;
     CloseBtn->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
