@@ -43,8 +43,8 @@ QTreeWidgetItem* AddRow(QTreeWidget& list, bool checked)
 void TurnWheel(QWidget& window, QPoint pos, int steps)
 {
     const QPointF local(pos);
-    QWheelEvent wheel(local, window.mapToGlobal(local), QPoint(), QPoint(0, 120 * steps), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(local, window.mapToGlobal(local), QPoint(), QPoint(0, 120 * steps), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(window.windowHandle(), &wheel);
 }
 
@@ -228,10 +228,10 @@ private slots:
         QTest::addColumn<QString>("focus");
         QTest::addColumn<QString>("gesture");
 
-        const QStringList gestures = {"Ctrl+Tab", "Ctrl+Shift+Tab", "Ctrl+Backtab", "Ctrl+PgDown", "Ctrl+PgUp",
-                                      "wheel",    "accessibility"};
-        const QList<std::pair<int, const char*>> places = {
-            {0, "ReadmeMemo"}, {0, "NextBtn"}, {1, "ListView"}, {1, "RefreshBtn"}, {2, "Memo1"}, {2, "BackBtn"}};
+        const QStringList gestures = {"Ctrl+Tab",  "Ctrl+Shift+Tab", "Ctrl+Backtab", "Ctrl+PgDown",
+                                      "Ctrl+PgUp", "wheel",          "accessibility"};
+        const QList<std::pair<int, const char*>> places = {{0, "ReadmeMemo"}, {0, "NextBtn"}, {1, "ListView"},
+                                                           {1, "RefreshBtn"}, {2, "Memo1"},   {2, "BackBtn"}};
         for (const auto& [page, focus] : places) {
             for (const QString& gesture : gestures)
                 QTest::addRow("page %d, %s, %s", page, focus, qPrintable(gesture)) << page << focus << gesture;
@@ -269,10 +269,9 @@ private slots:
             }
         } else {
             const QList<QObject*> pages = {Form().ReadmeSheet, Form().SelectDevicesSheet, Form().UpdateSheet};
-            ForEachAccessibleAction(QAccessible::queryAccessibleInterface(Form().PageControl), pages,
-                                    [](QAccessibleInterface* iface, const QString& action) {
-                                        iface->actionInterface()->doAction(action);
-                                    });
+            ForEachAccessibleAction(
+                QAccessible::queryAccessibleInterface(Form().PageControl), pages,
+                [](QAccessibleInterface* iface, const QString& action) { iface->actionInterface()->doAction(action); });
         }
 
         QCOMPARE(Form().PageControl->currentIndex(), page);
@@ -311,8 +310,9 @@ private slots:
             QTest::qWait(150); // an access key clicks its button a moment later, as a click looks
             const int expected = letter == 'N' ? next : letter == 'B' ? back : page;
             QVERIFY2(Form().PageControl->currentIndex() == expected,
-                     qPrintable(QStringLiteral("Alt+%1 gave page %2").arg(QLatin1Char(letter)).arg(
-                         Form().PageControl->currentIndex())));
+                     qPrintable(QStringLiteral("Alt+%1 gave page %2")
+                                    .arg(QLatin1Char(letter))
+                                    .arg(Form().PageControl->currentIndex())));
         }
     }
 

@@ -9,9 +9,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionViewItem>
-#include <QStackedWidget>
 
 using namespace InteractionsWorld;
 

@@ -210,8 +210,10 @@ private slots:
     {
         QTest::addColumn<QString>("package");
         QTest::addColumn<QString>("status");
-        QTest::newRow("success") << ".:11:22" << "Success!";
-        QTest::newRow("failure, nothing programmed") << ".:99:99" << "Failure!";
+        QTest::newRow("success") << ".:11:22"
+                                 << "Success!";
+        QTest::newRow("failure, nothing programmed") << ".:99:99"
+                                                     << "Failure!";
     }
 
     void resultStandsAfterARebuild()

@@ -200,8 +200,8 @@ private slots:
         QList<int> pages;
         QTimer::singleShot(50, &Form(), [&] {
             Form().Memo1->setFocus();
-            for (const QKeyCombination keys : {Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab,
-                                               Qt::CTRL | Qt::Key_Tab}) {
+            for (const QKeyCombination keys :
+                 {Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, Qt::CTRL | Qt::Key_Tab}) {
                 QTest::keyClick(Form().Memo1, keys.key(), keys.keyboardModifiers());
                 pages << Form().PageControl->currentIndex();
             }
