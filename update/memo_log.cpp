@@ -9,8 +9,6 @@
 #include <QTextDocument>
 #include <QTimer>
 
-#include <algorithm>
-
 namespace {
 
 bool IsEmpty(const QTextBlock& block)
@@ -91,20 +89,16 @@ private:
 
 QString MemoText(const QString& text)
 {
-    const auto breaksParagraph = [](QChar c) {
-        return c == QLatin1Char('\r') || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
-    };
-    if (std::none_of(text.cbegin(), text.cend(), breaksParagraph))
-        return text;
-    QString shown;
-    shown.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QChar::ParagraphSeparator)
-            shown += QChar(QChar::LineSeparator);
-        else if (c == QChar(0xFDD0) || c == QChar(0xFDD1))
-            shown += QChar(QChar::ReplacementCharacter);
-        else if (c != QLatin1Char('\r'))
-            shown += c;
+    // Whole readmes and long library lines pass through here: the string's own
+    // searches are quick, and the text is copied only when something changes.
+    QString shown = text;
+    if (shown.contains(QLatin1Char('\r')))
+        shown.remove(QLatin1Char('\r'));
+    if (shown.contains(QChar::ParagraphSeparator))
+        shown.replace(QChar::ParagraphSeparator, QChar::LineSeparator);
+    for (const QChar frameMarker : {QChar(0xFDD0), QChar(0xFDD1)}) {
+        if (shown.contains(frameMarker))
+            shown.replace(frameMarker, QChar::ReplacementCharacter);
     }
     return shown;
 }
