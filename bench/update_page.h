@@ -5,7 +5,7 @@
 #include "app/main_form.h"
 
 #include <QCoreApplication>
-#include <QTabWidget>
+#include <QStackedWidget>
 
 namespace bench {
 
