@@ -1,5 +1,5 @@
-// The synthesised tone: its length, its loudness and that it starts and ends
-// without a click; and that Beep goes to the test recorder.
+// The synthesised tone: its pitch, its length, its loudness and that it starts
+// and ends without a click; and that Beep goes to the test recorder.
 
 #include "platform/beep.h"
 #include "platform/tone_synth.h"
@@ -20,6 +20,9 @@ private slots:
         QTest::addColumn<uint>("rate");
         QTest::newRow("failure 262/100") << 262u << 100u << 48000u;
         QTest::newRow("failure 262/400") << 262u << 400u << 48000u;
+        QTest::newRow("success 523/200") << 523u << 200u << 48000u;
+        QTest::newRow("success 659/200") << 659u << 200u << 48000u;
+        QTest::newRow("success 784/200") << 784u << 200u << 48000u;
         QTest::newRow("success 1046/400") << 1046u << 400u << 48000u;
         QTest::newRow("high 4000/200 at 44.1 kHz") << 4000u << 200u << 44100u;
         QTest::newRow("tone shorter than two fades") << 523u << 6u << 48000u;
@@ -49,6 +52,21 @@ private slots:
         const double maxStep = peak * (2.0 * M_PI * hz / rate + M_PI / 2.0 / double(fade)) + 1.0;
         for (size_t i = 1; i < samples.size(); ++i)
             QVERIFY2(std::abs(int(samples[i]) - int(samples[i - 1])) <= maxStep, qPrintable(QString::number(i)));
+
+        // The pitch: a sine of hz crosses zero 2 * hz times a second. Samples
+        // that round to 0 at the faded edges are passed over.
+        int crossings = 0;
+        int lastSign = 0;
+        for (const int16_t s : samples) {
+            const int sign = (s > 0) - (s < 0);
+            if (sign != 0 && lastSign != 0 && sign != lastSign)
+                ++crossings;
+            if (sign != 0)
+                lastSign = sign;
+        }
+        const double expected = 2.0 * hz * samples.size() / rate;
+        QVERIFY2(std::abs(crossings - expected) <= 2.0,
+                 qPrintable(QStringLiteral("%1 zero crossings, %2 expected").arg(crossings).arg(expected)));
     }
 
     void fadeIsGradual()
