@@ -47,6 +47,14 @@ void CopyFakes(const QString& fakeSet, const QStringList& files, const QString& 
                             QDir(folder).filePath(file)));
 }
 
+// One row per library: "missing" is its index in kLibraries.
+void AddRowPerLibrary()
+{
+    QTest::addColumn<int>("missing");
+    for (int i = 0; i < kLibraries.size(); ++i)
+        QTest::newRow(qPrintable(kLibraries[i])) << i;
+}
+
 class TstLoader : public QObject {
     Q_OBJECT
 private slots:
@@ -64,12 +72,7 @@ private slots:
         UnloadDeviceLibraries(result);
     }
 
-    void missingLibraryIsNamed_data()
-    {
-        QTest::addColumn<int>("missing");
-        for (int i = 0; i < kLibraries.size(); ++i)
-            QTest::newRow(qPrintable(kLibraries[i])) << i;
-    }
+    void missingLibraryIsNamed_data() { AddRowPerLibrary(); }
 
     void missingLibraryIsNamed()
     {
@@ -100,17 +103,26 @@ private slots:
         QVERIFY(result.message.contains(QStringLiteral("drivers must be installed")));
     }
 
+    // One library lies only in the working directory, the other two beside the
+    // program: the planted one is reported missing, whichever it is.
+    void libraryPlantedInWorkingDirectoryIsNotLoaded_data() { AddRowPerLibrary(); }
+
     void libraryPlantedInWorkingDirectoryIsNotLoaded()
     {
+        QFETCH(int, missing);
         QTemporaryDir programDir;
         QTemporaryDir packageDir;
-        CopyFakes(QStringLiteral("full"), kLibraries, packageDir.path());
+        QStringList beside = kLibraries;
+        beside.removeAt(missing);
+        CopyFakes(QStringLiteral("full"), beside, programDir.path());
+        CopyFakes(QStringLiteral("full"), {kLibraries[missing]}, packageDir.path());
         const QString saved = QDir::currentPath();
         QVERIFY(QDir::setCurrent(packageDir.path()));
         const TLoadResult result = LoadDeviceLibraries(programDir.path());
         QVERIFY(QDir::setCurrent(saved));
         QVERIFY(!result.ok);
-        QCOMPARE(result.library, BusLibraryFileName());
+        QCOMPARE(result.library, kLibraries[missing]);
+        QVERIFY(result.function.isEmpty());
     }
 
     // Driver installers put their libraries in a folder on the search path;
