@@ -3,6 +3,7 @@
 
 #include "app/readme_lines.h"
 #include "app/readme_loader.h"
+#include "tests/support/test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -203,15 +204,12 @@ private slots:
 
     void failingReadOfAFile()
     {
-#ifdef Q_OS_LINUX
-        // Opens fine; reading at offset 0 fails with an input/output error.
-        const QString path = QStringLiteral("/proc/self/mem");
+        const QString path = FileWhoseReadFails();
+        if (path.isEmpty())
+            QSKIP("needs a file whose read fails");
         QPlainTextEdit memo;
         LoadReadme(path, memo);
         QCOMPARE(MemoLines(memo), QStringList{kMissing + path});
-#else
-        QSKIP("needs a file whose read fails");
-#endif
     }
 
     void appendsAfterWhatTheMemoHolds()

@@ -7,6 +7,7 @@
 #include "app/main_form.h"
 #include "devices/device_row.h"
 #include "tests/support/sim_fixture.h"
+#include "tests/support/test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +16,6 @@
 #include <QtTest>
 
 #include <memory>
-
-#include <unistd.h>
 
 namespace {
 
@@ -90,9 +89,6 @@ private slots:
         m_form.reset();
         MainForm = nullptr;
         QVERIFY(QDir::setCurrent(m_savedDir));
-        if (m_dir)
-            QFile::setPermissions(m_dir->filePath(QStringLiteral("zentuflash.ini")),
-                                  QFile::ReadOwner | QFile::WriteOwner);
         m_dir.reset();
     }
 
@@ -163,8 +159,9 @@ private slots:
                                        << "";
         QTest::newRow("a folder of that name") << "folder"
                                                << "";
-        QTest::newRow("no read permission") << "chmod"
-                                            << "";
+        if (!FileWhoseReadFails().isEmpty())
+            QTest::newRow("a file whose read fails") << "read fails"
+                                                     << "";
     }
 
     void brokenDescriptionFile_showsVersionOnlyWhenReadable()
@@ -186,11 +183,8 @@ private slots:
             QVERIFY(WriteFile(ini, Junk(qsizetype(32) * 1024 * 1024)));
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(ini));
-        } else if (kind == QLatin1String("chmod")) {
-            if (geteuid() == 0)
-                QSKIP("root reads files without read permission; the folder row covers an unreadable file");
-            QVERIFY(WriteFile(ini, kZentuPackage));
-            QVERIFY(QFile::setPermissions(ini, QFile::Permissions()));
+        } else if (kind == QLatin1String("read fails")) {
+            QVERIFY(QFile::link(FileWhoseReadFails(), ini));
         }
 
         const QList<QTreeWidgetItem*> rows =

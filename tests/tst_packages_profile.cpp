@@ -2,6 +2,7 @@
 // and the integer conversion of their values.
 
 #include "packages/profile.h"
+#include "tests/support/test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,10 +12,6 @@
 #include <limits>
 
 using namespace packages;
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -235,6 +232,8 @@ private slots:
         QTest::newRow("missing folder") << "absent/zentuflash.ini";
         QTest::newRow("directory") << "folder.ini";
         QTest::newRow("empty path") << "";
+        if (!FileWhoseReadFails().isEmpty())
+            QTest::newRow("read fails") << FileWhoseReadFails();
     }
 
     void unreadableFilesGiveNothing()
@@ -242,24 +241,11 @@ private slots:
         QFETCH(QString, name);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.ini")));
-        const QString path = name.isEmpty() ? QString() : dir.filePath(name);
+        const QString path = name.isEmpty() || QDir::isAbsolutePath(name) ? name : dir.filePath(name);
         QVERIFY(!ReadProfileFile(path));
         QVERIFY(!ReadProfileStringFromFile(path, u"default", u"Key"));
         QCOMPARE(ReadProfileIntFromFile(path, u"default", u"Key", -1), -1);
         QCOMPARE(ReadProfileIntFromFile(path, u"default", u"Key", 5), 5);
-    }
-
-    void unreadableFileGivesNothing()
-    {
-#ifdef Q_OS_UNIX
-        if (geteuid() == 0)
-            QSKIP("root reads every file");
-#endif
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("zentuflash.ini"));
-        QVERIFY(WriteFile(path, "[default]\nKey=1\n"));
-        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
-        QVERIFY(!ReadProfileStringFromFile(path, u"default", u"Key"));
     }
 
     // A large file whose lines are far longer than any buffer: found at its end,

@@ -5,3 +5,7 @@
 
 // The folder of the test executables, where the simulated libraries lie too.
 QString TestBinaryDir();
+
+// A file that opens but whose every read fails with an input/output error, for
+// root too (permissions do not stop root); empty where the platform has none.
+QString FileWhoseReadFails();
