@@ -139,7 +139,8 @@ private slots:
     // Texts the library prints while a device is programmed: null changes
     // nothing, 1 MiB arrives whole, 8-bit bytes are decoded as the local 8-bit
     // encoding; a text printed from a foreign thread before any device is
-    // programmed shows nowhere and leaves the later lines alone.
+    // programmed shows nowhere and leaves the later lines alone. A run whose
+    // last text left its line open does not pass that line on to the next run.
     void oddLibraryTexts_showWholeAndDecodedAndStrayTextNowhere()
     {
         const QByteArray huge = QByteArray("progress 012345 ").repeated(qsizetype(64) * 1024); // 1 MiB of words
@@ -147,9 +148,9 @@ private slots:
         const QByteArray latin1("caf\xe9 na\xefve");
         const QByteArray invalidUtf8("a\xff\xfe"
                                      "b\xc3");
-        g_printed = {QByteArray("start\r\n"), QByteArray(),          huge + "\r\n",
-                     unbroken + "\n",         QByteArray(),          latin1 + "\r\n",
-                     invalidUtf8 + "\r\n",    QByteArray("done\r\n")};
+        g_printed = {QByteArray("start\r\n"), QByteArray(),           huge + "\r\n",
+                     unbroken + "\n",         QByteArray(),           latin1 + "\r\n",
+                     invalidUtf8 + "\r\n",    QByteArray("done\r\n"), QByteArray("open")};
         g_printFromForeignThread = true;
         TDeviceLibs libs = SimFixture::Libs();
         libs.register_printf_callback_zentu = &RegisterZentuCallback;
@@ -166,13 +167,19 @@ private slots:
         QVERIFY(!log.join('\n').contains(QLatin1String("stray")));
         const QStringList expected{
             QStringLiteral("start"),        QString::fromLocal8Bit(huge),        QString::fromLatin1(unbroken),
-            QString::fromLocal8Bit(latin1), QString::fromLocal8Bit(invalidUtf8), QStringLiteral("done")};
+            QString::fromLocal8Bit(latin1), QString::fromLocal8Bit(invalidUtf8), QStringLiteral("done"),
+            QStringLiteral("open")};
         const qsizetype start = log.indexOf(QStringLiteral("start"));
         QVERIFY2(start >= 0, qPrintable(log.join('\n').left(2000)));
         QCOMPARE(log.mid(start, expected.size()), expected);
         QCOMPARE(log.at(start + 1).size(), huge.size());
         QCOMPARE(log.at(start + 2).size(), unbroken.size());
         VerifyClosingState(1);
+
+        g_printed = {QByteArray("next run\r\n")};
+        DeviceRow::SetChecked(m_world.Row(0), true);
+        Form().ProgramBtnClick();
+        QCOMPARE(m_world.LogLines().mid(start + expected.size()), QStringList{QStringLiteral("next run")});
     }
 };
 

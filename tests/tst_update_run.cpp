@@ -121,12 +121,14 @@ private slots:
     }
 
     // The first device fails: the later ones are looked up but not programmed,
-    // and all of them are restarted after the programming loop.
+    // and all of them are restarted after the programming loop. The status line
+    // names each device by its card number while the run is busy with it, under
+    // the busy cursor.
     void firstOfThreeFails()
     {
         QString error;
-        QVERIFY2(m_world.Start(Card("zmely_usb", 0, "11 22", "program_result = 5") + Card("zmely_usb", 1, "11 23") +
-                                   Card("zmell_usb", 2, "5 6 7"),
+        QVERIFY2(m_world.Start(Card("zmely_usb", 4, "11 22", "program_result = 5") + Card("zmely_usb", 7, "11 23") +
+                                   Card("zmell_usb", 9, "5 6 7"),
                                {".:11:22, 11:23", "tarn:5:6:7"}, error),
                  qPrintable(error));
         m_world.TickAndGoToUpdatePage({0, 1, 2});
@@ -134,15 +136,33 @@ private slots:
 
         const QStringList expected{
             "register_printf_callback_zentu(set) in .", "register_printf_callback(set) in .",
-            "GetEanZentu(zmely, 0, 11, 22) in .",       "matchIniZentu(zentuflash.ini, 11, 22) in .",
-            "SetFilenameZentu(zentuflash.ini) in .",    "DoProgramZentu(zmely, 0) in .",
-            "GetEanZentu(zmely, 1, 11, 23) in .",       "matchIniZentu(zentuflash.ini, 11, 23) in .",
-            "SetFilenameZentu(zentuflash.ini) in .",    "GetEan(2, 5, 6, 7) in .",
+            "GetEanZentu(zmely, 4, 11, 22) in .",       "matchIniZentu(zentuflash.ini, 11, 22) in .",
+            "SetFilenameZentu(zentuflash.ini) in .",    "DoProgramZentu(zmely, 4) in .",
+            "GetEanZentu(zmely, 7, 11, 23) in .",       "matchIniZentu(zentuflash.ini, 11, 23) in .",
+            "SetFilenameZentu(zentuflash.ini) in .",    "GetEan(9, 5, 6, 7) in .",
             "matchIni(vaxoflash.ini, 5, 6, 7) in .",    "matchIni(tarn/vaxoflash.ini, 5, 6, 7) in .",
-            "SetFilename(vaxoflash.ini) in tarn",       "cleanup_and_reset_zentu(zmely, 0) in .",
-            "cleanup_and_reset_zentu(zmely, 1) in .",   "cleanup_and_reset(2) in .",
+            "SetFilename(vaxoflash.ini) in tarn",       "cleanup_and_reset_zentu(zmely, 4) in .",
+            "cleanup_and_reset_zentu(zmely, 7) in .",   "cleanup_and_reset(9) in .",
         };
         QCOMPARE(m_world.FlashCalls(), expected);
+        const QStringList shown{
+            "register_printf_callback_zentu: Programming...",
+            "register_printf_callback: Programming...",
+            "GetEanZentu: Programming device 4...",
+            "matchIniZentu: Programming device 4...",
+            "SetFilenameZentu: Programming device 4...",
+            "GetEanZentu: Programming device 7...",
+            "matchIniZentu: Programming device 7...",
+            "SetFilenameZentu: Programming device 7...",
+            "GetEan: Programming device 9...",
+            "matchIni: Programming device 9...",
+            "matchIni: Programming device 9...",
+            "SetFilename: Programming device 9...",
+            "cleanup_and_reset_zentu: Restarting device 4...",
+            "cleanup_and_reset_zentu: Restarting device 7...",
+            "cleanup_and_reset: Restarting device 9...",
+        };
+        QCOMPARE(run_world::g_shownAtCalls, shown);
         QCOMPARE(m_world.tones.join(' '), QStringLiteral("262/100 262/400"));
         QCOMPARE(Form().StatusText->text(), QStringLiteral("Failure!"));
         QVERIFY(!TMainFormTestAccess::Finished(Form()));

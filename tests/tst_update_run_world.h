@@ -1,7 +1,8 @@
 #pragma once
 // A small world for update-run tests: the simulated libraries with a scenario,
 // a package folder as the working directory, the window on it with every row
-// ticked that a test asks for, and the tones and information boxes recorded.
+// ticked that a test asks for, and the tones, information boxes and what the
+// user sees at each library call of the run recorded.
 
 #include "app/main_form.h"
 #include "devices/device_row.h"
@@ -10,6 +11,8 @@
 #include "tests/support/sim_fixture.h"
 #include "update/run_notice.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -20,8 +23,62 @@
 #include <QtTest>
 
 #include <memory>
+#include <type_traits>
 
 namespace run_world {
+
+// What the window shows while the run makes a flashing library call on the GUI
+// thread: "GetEanZentu: Programming device 3...", followed by " (no busy
+// cursor)" when the hourglass is missing. Only calls inside the run count.
+inline QStringList g_shownAtCalls;
+inline TDeviceLibs g_observedLibs; // the table the observed calls are passed on to
+
+inline void NoteWhatIsShown(const char* function)
+{
+    if (MainForm == nullptr || !TMainFormTestAccess::DoNotUpdateList(*MainForm))
+        return;
+    QString shown = QString::fromLatin1(function) + QStringLiteral(": ") + MainForm->StatusText->text();
+    const QCursor* cursor = QApplication::overrideCursor();
+    if (cursor == nullptr || cursor->shape() != Qt::WaitCursor)
+        shown += QStringLiteral(" (no busy cursor)");
+    g_shownAtCalls << shown;
+}
+
+template <auto Function, typename Fn> struct TObservedCall;
+template <auto Function, typename R, typename... Args> struct TObservedCall<Function, R(ZEL_API*)(Args...)> {
+    static inline const char* name = nullptr;
+    static R ZEL_API Call(Args... args)
+    {
+        NoteWhatIsShown(name);
+        return (g_observedLibs.*Function)(args...);
+    }
+};
+
+template <auto Function> void Observe(TDeviceLibs& libs, const char* name)
+{
+    using Fn = std::remove_reference_t<decltype(libs.*Function)>;
+    TObservedCall<Function, Fn>::name = name;
+    libs.*Function = &TObservedCall<Function, Fn>::Call;
+}
+
+// Every flashing library call that the run makes on the GUI thread, observed;
+// the programming calls run on the worker, where the window must not be read.
+inline TDeviceLibs ObservedLibs(const TDeviceLibs& libs)
+{
+    g_observedLibs = libs;
+    TDeviceLibs observed = libs;
+    Observe<&TDeviceLibs::register_printf_callback_zentu>(observed, "register_printf_callback_zentu");
+    Observe<&TDeviceLibs::register_printf_callback>(observed, "register_printf_callback");
+    Observe<&TDeviceLibs::GetEanZentu>(observed, "GetEanZentu");
+    Observe<&TDeviceLibs::matchIniZentu>(observed, "matchIniZentu");
+    Observe<&TDeviceLibs::SetFilenameZentu>(observed, "SetFilenameZentu");
+    Observe<&TDeviceLibs::cleanup_and_reset_zentu>(observed, "cleanup_and_reset_zentu");
+    Observe<&TDeviceLibs::GetEan>(observed, "GetEan");
+    Observe<&TDeviceLibs::matchIni>(observed, "matchIni");
+    Observe<&TDeviceLibs::SetFilename>(observed, "SetFilename");
+    Observe<&TDeviceLibs::cleanup_and_reset>(observed, "cleanup_and_reset");
+    return observed;
+}
 
 // One [card] of a scenario; short programming so that the tests stay quick.
 inline QString Card(const QString& driver, int card, const QString& identity, const QString& extra = {},
@@ -87,7 +144,8 @@ public:
         update_run::SetInformationHandler([this](QWidget*, const QString& title, const QString& text) {
             notices << title + QLatin1Char('|') + text;
         });
-        form = std::make_unique<TMainForm>(libs != nullptr ? *libs : SimFixture::Libs());
+        g_shownAtCalls.clear();
+        form = std::make_unique<TMainForm>(ObservedLibs(libs != nullptr ? *libs : SimFixture::Libs()));
         MainForm = form.get();
         // Shown, so the show event builds the device list and closing can be
         // seen, but never drawn: Qt draws with a thread pool that
@@ -108,6 +166,7 @@ public:
         dir.reset();
         tones.clear();
         notices.clear();
+        g_shownAtCalls.clear();
     }
 
     QTreeWidgetItem& Row(int index) { return *form->ListView->topLevelItem(index); }
