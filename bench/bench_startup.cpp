@@ -32,6 +32,7 @@
 namespace {
 
 constexpr int kWarmUps = 2;
+constexpr int kDevices = 8; // the cards of kEightDevices
 
 // Eight single-channel devices of both families; seven fit a package of the
 // demo folder, one fits none.
@@ -271,25 +272,30 @@ int main(int argc, char** argv)
     const QByteArray errorFile = scratch.filePath(QStringLiteral("stderr.txt")).toLocal8Bit();
 
     std::printf("Start-up to the first shown window: %d runs each after %d warm-ups, alternately; platform %s; "
-                "package folder %s; 8 simulated devices\n",
-                runs, kWarmUps, qPrintable(platform), qPrintable(packageFolder));
+                "package folder %s; %d simulated devices\n",
+                runs, kWarmUps, qPrintable(platform), qPrintable(packageFolder), kDevices);
     TFigures minimalFigures, textFigures, wizardFigures;
-    int rows = -1;
     for (int i = 0; i < kWarmUps + runs; ++i) {
         const TRun empty = RunChild(minimal, QByteArray(), environmentPointers, errorFile);
         const TRun text = RunChild(minimal, "text", environmentPointers, errorFile);
         const TRun real = RunChild(wizard, QByteArray(), environmentPointers, errorFile);
         if (!empty.ok || !text.ok || !real.ok)
             return 1;
-        rows = real.rows;
+        // Fewer devices make a cheaper start: such figures would flatter the wizard.
+        if (real.rows != kDevices) {
+            std::fprintf(stderr,
+                         "FAILED: the wizard listed %d devices instead of %d; check the scenario and the "
+                         "simulated libraries. No figures printed.\n",
+                         real.rows, kDevices);
+            return 1;
+        }
         if (i < kWarmUps)
             continue;
         minimalFigures.Add(empty);
         textFigures.Add(text);
         wizardFigures.Add(real);
     }
-    std::printf("The wizard listed %d devices%s. Figures: median / least.\n", rows,
-                rows == 8 ? "" : " (not 8: check the scenario and the simulated libraries)");
+    std::printf("The wizard listed %d devices each run. Figures: median / least.\n", kDevices);
     PrintFigures("minimal", minimalFigures);
     PrintFigures("minimal+text", textFigures);
     PrintFigures("wizard", wizardFigures);
