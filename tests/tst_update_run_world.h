@@ -57,6 +57,8 @@ template <auto Function, typename R, typename... Args> struct TObservedCall<Func
 template <auto Function> void Observe(TDeviceLibs& libs, const char* name)
 {
     using Fn = std::remove_reference_t<decltype(libs.*Function)>;
+    if (libs.*Function == nullptr)
+        return; // stays missing, as the run may test for it
     TObservedCall<Function, Fn>::name = name;
     libs.*Function = &TObservedCall<Function, Fn>::Call;
 }
