@@ -135,14 +135,22 @@ private slots:
         Form().ProgramBtnClick();
 
         const QStringList expected{
-            "register_printf_callback_zentu(set) in .", "register_printf_callback(set) in .",
-            "GetEanZentu(zmely, 4, 11, 22) in .",       "matchIniZentu(zentuflash.ini, 11, 22) in .",
-            "SetFilenameZentu(zentuflash.ini) in .",    "DoProgramZentu(zmely, 4) in .",
-            "GetEanZentu(zmely, 7, 11, 23) in .",       "matchIniZentu(zentuflash.ini, 11, 23) in .",
-            "SetFilenameZentu(zentuflash.ini) in .",    "GetEan(9, 5, 6, 7) in .",
-            "matchIni(vaxoflash.ini, 5, 6, 7) in .",    "matchIni(tarn/vaxoflash.ini, 5, 6, 7) in .",
-            "SetFilename(vaxoflash.ini) in tarn",       "cleanup_and_reset_zentu(zmely, 4) in .",
-            "cleanup_and_reset_zentu(zmely, 7) in .",   "cleanup_and_reset(9) in .",
+            "register_printf_callback_zentu(set) in .",
+            "register_printf_callback(set) in .",
+            "GetEanZentu(zmely, 4, 11, 22) in .",
+            "matchIniZentu(zentuflash.ini, 11, 22) in .",
+            "SetFilenameZentu(zentuflash.ini) in .",
+            "DoProgramZentu(zmely, 4) in .",
+            "GetEanZentu(zmely, 7, 11, 23) in .",
+            "matchIniZentu(zentuflash.ini, 11, 23) in .",
+            "SetFilenameZentu(zentuflash.ini) in .",
+            "GetEan(9, 5, 6, 7) in .",
+            "matchIni(vaxoflash.ini, 5, 6, 7) in .",
+            QDir::toNativeSeparators("matchIni(tarn/vaxoflash.ini, 5, 6, 7) in ."),
+            "SetFilename(vaxoflash.ini) in tarn",
+            "cleanup_and_reset_zentu(zmely, 4) in .",
+            "cleanup_and_reset_zentu(zmely, 7) in .",
+            "cleanup_and_reset(9) in .",
         };
         QCOMPARE(m_world.FlashCalls(), expected);
         const QStringList shown{
