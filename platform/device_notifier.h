@@ -9,8 +9,16 @@ class QWidget;
 
 namespace platform {
 
-// Calls onChange on the GUI thread for every device event the system reports.
-// On Windows it handles WM_DEVICECHANGE of the given window (result 1).
+// On Linux one plug gives a burst of 5 to 10 notices while the kernel is
+// still binding drivers; they count once, when no further notice has come for
+// this long. Long enough to span a USB device's interfaces and driver binds,
+// short enough that the list follows the hand at once.
+inline constexpr int kDeviceQuietTimeMs = 300;
+
+// Calls onChange on the GUI thread when devices come or go.
+// Windows: once for every WM_DEVICECHANGE of the given window (result 1).
+// Linux: usb and pci devices added, removed, bound or unbound, once per burst
+// (see kDeviceQuietTimeMs); other subsystems and "change" events never count.
 class TDeviceNotifier : public QObject {
     Q_OBJECT
 public:
