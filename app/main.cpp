@@ -1,14 +1,19 @@
-// Program entry: load the device libraries, create the main window, run the loop.
+// Program entry: one wizard at a time, then load the device libraries, create
+// the main window, run the loop.
 
 #include "app/application.h"
 #include "app/main_form.h"
 #include "app/startup.h"
+#include "platform/instance_lock.h"
 
 int main(int argc, char** argv)
 {
     TApplication application(argc, argv);
     // Lets desktops match the window to its menu entry and icon (Wayland's app id).
     QGuiApplication::setDesktopFileName(QStringLiteral("zentuflash"));
+    const std::unique_ptr<platform::TInstanceLock> lock = LockSingleWizard();
+    if (!lock)
+        return 0;
     const std::unique_ptr<TMainForm> form = ShowMainForm();
     if (!form)
         return 1;

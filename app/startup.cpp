@@ -2,6 +2,7 @@
 
 #include "app/main_form.h"
 #include "devlibs/loader.h"
+#include "platform/instance_lock.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -14,12 +15,15 @@ TStartupErrorFn& StartupErrorHandler()
     return handler;
 }
 
-void ShowStartupError(const QString& title, const QString& message)
+void ShowStartupBox(QMessageBox::Icon icon, const QString& message)
 {
-    if (StartupErrorHandler())
-        StartupErrorHandler()(title, message);
-    else
-        QMessageBox::critical(nullptr, title, message);
+    const QString kStartupTitle = QStringLiteral("Quorin Firmware update");
+    if (StartupErrorHandler()) {
+        StartupErrorHandler()(kStartupTitle, message);
+        return;
+    }
+    QMessageBox box(icon, kStartupTitle, message, QMessageBox::Ok);
+    box.exec();
 }
 
 } // namespace
@@ -27,6 +31,15 @@ void ShowStartupError(const QString& title, const QString& message)
 void SetStartupErrorHandler(TStartupErrorFn handler)
 {
     StartupErrorHandler() = std::move(handler);
+}
+
+std::unique_ptr<platform::TInstanceLock> LockSingleWizard()
+{
+    auto lock = std::make_unique<platform::TInstanceLock>();
+    if (lock->IsHeld())
+        return lock;
+    ShowStartupBox(QMessageBox::Information, QStringLiteral("The firmware update wizard is already running."));
+    return nullptr;
 }
 
 std::unique_ptr<TMainForm> ShowMainForm()
@@ -38,7 +51,7 @@ std::unique_ptr<TMainForm> ShowMainForm(const QString& programDir)
 {
     const TLoadResult loaded = LoadDeviceLibraries(programDir);
     if (!loaded.ok) {
-        ShowStartupError(QStringLiteral("Quorin Firmware update"), loaded.message);
+        ShowStartupBox(QMessageBox::Critical, loaded.message);
         return nullptr;
     }
     auto form = std::make_unique<TMainForm>(loaded.libs);

@@ -8,6 +8,14 @@
 #include <memory>
 
 class TMainForm;
+namespace platform {
+class TInstanceLock;
+}
+
+// Takes this user's one-wizard lock; call it before any library is loaded.
+// When another wizard holds the lock it says so in a box and returns null: a
+// second wizard would unload the CAN library under the first one's run.
+std::unique_ptr<platform::TInstanceLock> LockSingleWizard();
 
 // Loads the device libraries from the program's folder, creates the main
 // window, makes it MainForm and shows it. When a library cannot be loaded it
@@ -16,7 +24,7 @@ std::unique_ptr<TMainForm> ShowMainForm();
 // The same with the libraries taken from programDir.
 std::unique_ptr<TMainForm> ShowMainForm(const QString& programDir);
 
-// Shows the start-up error box and waits until it is closed. Tests replace it
+// Shows a start-up box (an error, or the wizard already running) and waits until it is closed. Tests replace it
 // with a recorder so that no modal box waits for a click; an empty function
 // shows the box again.
 using TStartupErrorFn = std::function<void(const QString& title, const QString& message)>;

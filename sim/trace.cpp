@@ -3,6 +3,8 @@
 #include "sim/text_util.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -23,6 +25,20 @@ constexpr size_t kMaxLines = 200000;
 
 std::mutex g_traceMutex;
 std::deque<std::string> g_trace;
+
+// ZELSIM_TRACE_FILE: every line is also appended to that file, so that a test
+// sees the calls of a program it started. Called with the trace locked.
+void AppendToTraceFile(const std::string& line)
+{
+    static std::FILE* const file = [] {
+        const char* path = std::getenv("ZELSIM_TRACE_FILE");
+        return path != nullptr && *path != '\0' ? std::fopen(path, "ab") : nullptr;
+    }();
+    if (file == nullptr)
+        return;
+    std::fputs(line.c_str(), file);
+    std::fflush(file); // the program may be killed
+}
 
 } // namespace
 
@@ -96,6 +112,7 @@ int32_t TTraceCall::Done(int32_t result)
     std::string line = std::to_string(m_time) + ' ' + std::to_string(m_thread) + ' ' + m_function + '(' + m_args +
                        ") = " + std::to_string(result) + " in " + Quote(m_cwd) + '\n';
     std::lock_guard<std::mutex> lock(g_traceMutex);
+    AppendToTraceFile(line);
     if (g_trace.size() >= kMaxLines)
         g_trace.erase(g_trace.begin(), g_trace.begin() + static_cast<std::ptrdiff_t>(kMaxLines / 2));
     g_trace.push_back(std::move(line));

@@ -5,13 +5,13 @@
 #include "app/startup.h"
 #include "devlibs/loader.h"
 #include "tests/support/test_support.h"
+#include "tests/support/virtual_display.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,18 +27,6 @@ bool CopyFakes(const QString& fakeSet, const QStringList& files, const QString& 
             return false;
     }
     return true;
-}
-
-// Runs xdotool with args on display; its standard output.
-QByteArray XDoTool(const QString& display, const QStringList& args)
-{
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral("xdotool"), args);
-    tool.waitForFinished(5000);
-    return tool.readAllStandardOutput().trimmed();
 }
 
 } // namespace
@@ -119,39 +107,22 @@ private slots:
     {
         QFETCH(QStringList, full);
         QFETCH(QStringList, partial);
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
-            QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        if (!TVirtualDisplay::Available())
             QSKIP("needs Xvfb and xdotool");
         QTemporaryDir programDir;
         const QString program = programDir.filePath(QStringLiteral("zentuflash_gui"));
         QVERIFY(QFile::copy(TestBinaryDir() + QStringLiteral("/zentuflash_gui"), program));
         QVERIFY(CopyFakes(QStringLiteral("full"), full, programDir.path()));
         QVERIFY(CopyFakes(QStringLiteral("partial"), partial, programDir.path()));
+        TVirtualDisplay display;
+        QString error;
+        QVERIFY2(display.Start(error), qPrintable(error));
 
-        QProcess xvfb;
-        xvfb.start(QStringLiteral("Xvfb"),
-                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                    QStringLiteral("800x600x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        QVERIFY(xvfb.waitForStarted(5000));
-        const auto stopXvfb = qScopeGuard([&] {
-            xvfb.terminate(); // lets Xvfb remove its lock file
-            if (!xvfb.waitForFinished(5000)) {
-                xvfb.kill();
-                xvfb.waitForFinished(5000);
-            }
-        });
-        QByteArray number;
-        for (int i = 0; i < 100 && !number.endsWith('\n'); ++i) {
-            xvfb.waitForReadyRead(100);
-            number += xvfb.readAllStandardOutput();
-        }
-        QVERIFY2(!number.trimmed().isEmpty(), "Xvfb gave no display");
-        const QString display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+        QTemporaryDir runtimeDir; // a wizard the developer has open does not count
+        QProcessEnvironment env = display.Environment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
 
         QProcess gui;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         gui.setProcessEnvironment(env);
         gui.setWorkingDirectory(programDir.path());
         gui.start(program, {});
@@ -162,17 +133,12 @@ private slots:
                 gui.waitForFinished(5000);
             }
         });
-        QByteArray windows;
-        for (int i = 0; i < 100 && windows.isEmpty() && gui.state() == QProcess::Running; ++i) {
-            QTest::qWait(100);
-            windows = XDoTool(display, {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--name"), QStringLiteral("^Quorin Firmware update$")});
-        }
+        const QList<QByteArray> windows = display.WaitForWindows(gui, QStringLiteral("Quorin Firmware update"));
         QVERIFY2(!windows.isEmpty(), "no box appeared");
-        QCOMPARE(windows.split('\n').size(), 1);
+        QCOMPARE(windows.size(), 1);
         QCOMPARE(gui.state(), QProcess::Running); // the box waits for the user
-        XDoTool(display, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(windows),
-                          QStringLiteral("key"), QStringLiteral("Escape")});
+        display.XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(windows.first()),
+                         QStringLiteral("key"), QStringLiteral("Escape")});
         QVERIFY2(gui.waitForFinished(10000), "the program did not end after the box was closed");
         QVERIFY2(gui.exitStatus() == QProcess::NormalExit && gui.exitCode() == 1,
                  gui.readAllStandardError().right(4000).constData());

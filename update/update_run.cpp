@@ -4,6 +4,7 @@
 
 #include "devices/device_row.h"
 #include "platform/beep.h"
+#include "platform/sleep_inhibitor.h"
 #include "update/log_relay.h"
 #include "update/memo_log.h"
 #include "update/program_thread.h"
@@ -74,6 +75,10 @@ void TMainForm::ProgramBtnClick()
 
     QString error;
     try {
+        // No sleep or shutdown while devices are programmed and restarted. Let go
+        // before the result: the power-cycle notice asks the user to shut down.
+        platform::TSleepInhibitor noSleep(this, QCoreApplication::applicationName(),
+                                          QStringLiteral("Updating device firmware"));
         StatusText->setText(QStringLiteral("Programming..."));
         m_libs.register_printf_callback_zentu(&PrintfCallback);
         m_libs.register_printf_callback(&PrintfCallback);
@@ -81,6 +86,7 @@ void TMainForm::ProgramBtnClick()
         bool powerCycle = false;
         const bool success = ProgramCheckedRows(powerCycle);
         RestartCheckedRows();
+        noSleep.Release();
         ShowRunResult(success, powerCycle);
     } catch (const update_run::TRunError& e) {
         error = e.Message();

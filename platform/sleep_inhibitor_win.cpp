@@ -1,0 +1,70 @@
+#include "platform/sleep_inhibitor.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QString>
+#include <QWidget>
+
+#include <windows.h>
+
+namespace platform {
+
+// The system stays awake through the thread's execution state; a shutdown
+// shows the reason on the window and is refused: a reason alone only names
+// the program while Windows shuts down all the same.
+struct TSleepInhibitor::TImpl : QAbstractNativeEventFilter {
+    HWND reasonWindow = nullptr;
+    bool held = false;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override
+    {
+        if (eventType != "windows_generic_MSG" || static_cast<const MSG*>(message)->message != WM_QUERYENDSESSION)
+            return false;
+        *result = FALSE;
+        return true;
+    }
+
+    void Release()
+    {
+        if (!held)
+            return;
+        held = false;
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+        if (reasonWindow != nullptr)
+            ShutdownBlockReasonDestroy(reasonWindow);
+        reasonWindow = nullptr;
+        SetThreadExecutionState(ES_CONTINUOUS);
+    }
+};
+
+TSleepInhibitor::TSleepInhibitor(QWidget* window, const QString&, const QString& why) : m_impl(new TImpl)
+{
+    m_impl->held = SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED) != 0;
+    if (!m_impl->held)
+        return;
+    if (window != nullptr) {
+        const auto hwnd = reinterpret_cast<HWND>(window->winId());
+        if (ShutdownBlockReasonCreate(hwnd, reinterpret_cast<LPCWSTR>(why.utf16())))
+            m_impl->reasonWindow = hwnd;
+    }
+    QCoreApplication::instance()->installNativeEventFilter(m_impl);
+}
+
+TSleepInhibitor::~TSleepInhibitor()
+{
+    m_impl->Release();
+    delete m_impl;
+}
+
+void TSleepInhibitor::Release()
+{
+    m_impl->Release();
+}
+
+bool TSleepInhibitor::IsHeld() const
+{
+    return m_impl->held;
+}
+
+} // namespace platform

@@ -1,0 +1,76 @@
+#include "tests/support/virtual_display.h"
+
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QtTest>
+
+TVirtualDisplay::~TVirtualDisplay()
+{
+    if (m_xvfb.state() == QProcess::NotRunning)
+        return;
+    m_xvfb.terminate();
+    if (!m_xvfb.waitForFinished(5000)) {
+        m_xvfb.kill();
+        m_xvfb.waitForFinished(5000);
+    }
+}
+
+bool TVirtualDisplay::Available()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
+}
+
+bool TVirtualDisplay::Start(QString& error)
+{
+    m_xvfb.start(QStringLiteral("Xvfb"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                  QStringLiteral("800x600x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!m_xvfb.waitForStarted(5000)) {
+        error = QStringLiteral("cannot start Xvfb");
+        return false;
+    }
+    QByteArray number;
+    for (int i = 0; i < 100 && !number.endsWith('\n'); ++i) {
+        m_xvfb.waitForReadyRead(100);
+        number += m_xvfb.readAllStandardOutput();
+    }
+    if (number.trimmed().isEmpty()) {
+        error = QStringLiteral("Xvfb gave no display");
+        return false;
+    }
+    m_name = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    return true;
+}
+
+QProcessEnvironment TVirtualDisplay::Environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_name);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return env;
+}
+
+QByteArray TVirtualDisplay::XDoTool(const QStringList& args) const
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_name);
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral("xdotool"), args);
+    tool.waitForFinished(5000);
+    return tool.readAllStandardOutput().trimmed();
+}
+
+QList<QByteArray> TVirtualDisplay::WaitForWindows(const QProcess& program, const QString& title) const
+{
+    const QString pattern = QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$');
+    QByteArray windows;
+    for (int i = 0; i < 100 && windows.isEmpty() && program.state() == QProcess::Running; ++i) {
+        QTest::qWait(100);
+        windows =
+            XDoTool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--pid"), QString::number(program.processId()), QStringLiteral("--name"), pattern});
+    }
+    return windows.isEmpty() ? QList<QByteArray>() : windows.split('\n');
+}
