@@ -3,6 +3,7 @@
 // Start Upgrade until the devices are restarted, on every way the run ends,
 // and a machine without logind or without a system bus still runs.
 
+#include "tests/support/test_support.h"
 #include "tst_update_run_world.h"
 
 #include <QDBusArgument>
@@ -116,25 +117,14 @@ public:
         return inhibitors;
     }
 
-    void StopLogind() { Stop(m_logind); }
+    void StopLogind() { StopProcess(m_logind); }
     void StopBus()
     {
         QDBusConnection::disconnectFromBus(QStringLiteral("probe"));
-        Stop(m_bus);
+        StopProcess(m_bus);
     }
 
 private:
-    static void Stop(QProcess& process)
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-
     QTemporaryDir m_dir;
     QProcess m_bus;
     QProcess m_logind;

@@ -1,18 +1,14 @@
 #include "tests/support/virtual_display.h"
 
+#include "tests/support/test_support.h"
+
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtTest>
 
 TVirtualDisplay::~TVirtualDisplay()
 {
-    if (m_xvfb.state() == QProcess::NotRunning)
-        return;
-    m_xvfb.terminate();
-    if (!m_xvfb.waitForFinished(5000)) {
-        m_xvfb.kill();
-        m_xvfb.waitForFinished(5000);
-    }
+    StopProcess(m_xvfb);
 }
 
 bool TVirtualDisplay::Available()
