@@ -8,7 +8,9 @@ namespace zelsim {
 
 bool TIniFile::Load(const std::string& path)
 {
-    std::ifstream file(path);
+    // Binary: in text mode the Windows C library ends a file at its first
+    // Ctrl-Z byte. Line ends lose their CR in Trim().
+    std::ifstream file(path, std::ios::binary);
     if (!file)
         return false;
     std::string line;
