@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -155,13 +156,19 @@ private slots:
         const QString before = environment.value(variable);
         environment.insert(variable, QDir::toNativeSeparators(libraryDir.path()) +
                                          (before.isEmpty() ? QString() : QDir::listSeparator() + before));
-        QProcess child;
-        child.setProcessEnvironment(environment);
-        child.setWorkingDirectory(workingDir.path());
-        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildArgument), programDir.path()});
-        QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QVERIFY2((child.exitCode() == 0) == loaded, child.readAllStandardError().constData());
+        // A copy of this program in a folder of its own: on Windows the
+        // program's folder is searched first, and the build's folder holds the
+        // simulated libraries.
+        QTemporaryDir childDir;
+        const QString child = childDir.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), child));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(workingDir.path());
+        process.start(child, {QString::fromLatin1(kChildArgument), programDir.path()});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2((process.exitCode() == 0) == loaded, process.readAllStandardError().constData());
     }
 };
 
