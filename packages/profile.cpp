@@ -154,8 +154,13 @@ std::optional<QString> ReadProfileString(const QByteArray& fileBytes, QStringVie
             continue;
         if (Trimmed(QStringView(line).first(equals)).compare(key, Qt::CaseInsensitive) != 0)
             continue;
-        // Quotes come off before the cut, as the value is copied into the reader's buffer.
-        return Unquoted(Trimmed(QStringView(line).sliced(equals + 1))).left(kProfileValueMaxLength).toString();
+        // The value is read as a zero-terminated text: a NUL ends it, and the
+        // quotes are looked for up to there. Quotes come off before the cut, as
+        // the value is copied into the reader's buffer.
+        QStringView value = Trimmed(QStringView(line).sliced(equals + 1));
+        if (const qsizetype nul = value.indexOf(QChar(u'\0')); nul >= 0)
+            value.truncate(nul);
+        return Unquoted(value).left(kProfileValueMaxLength).toString();
     }
     return std::nullopt;
 }

@@ -6,6 +6,8 @@
 // - spaces and tabs around names and values are ignored; a value in matching
 //   single or double quotes loses them; ';' starts a comment only at the start
 //   of a line, so everything after '=' is the value;
+// - a NUL ends the value (blanks before it stay), and only the part before it
+//   counts for the quotes;
 // - a value is cut to kProfileValueMaxLength characters;
 // - the file is 8-bit text in the local encoding unless a byte order mark says
 //   UTF-8, UTF-16 LE or UTF-16 BE.

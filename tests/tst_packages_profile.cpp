@@ -121,6 +121,23 @@ private slots:
         QTest::newRow("BOM only") << QByteArray("\xFF\xFE") << d << k << kMissing;
         QTest::newRow("binary") << Bytes("\x00\x01\xFF[\x00]=\n\x80\x81=\x7F") << d << k << kMissing;
         QTest::newRow("NUL bytes around key") << Bytes("[default]\n\x00Key=1\nKey=2") << d << k << "2";
+        // A NUL inside a value ends it, as a zero-terminated text ends; the line goes on.
+        QTest::newRow("NUL ends the value") << Bytes("[default]\nKey=41\x00"
+                                                     "5\n")
+                                            << d << k << "41";
+        QTest::newRow("NUL first in the value") << Bytes("[default]\nKey=\x00"
+                                                         "41\n")
+                                                << d << k << "";
+        QTest::newRow("blank before the NUL stays") << Bytes("[default]\nKey= 41 \x00 5 \n") << d << k << "41 ";
+        QTest::newRow("quotes closed before the NUL") << Bytes("[default]\nKey=\"41\"\x00x\n") << d << k << "41";
+        QTest::newRow("quotes closed after the NUL") << Bytes("[default]\nKey=\"41\x00\"\n") << d << k << "\"41";
+        QTest::newRow("line after a NUL read") << Bytes("[default]\nA=1\x00\nKey=2\x00[x]\n") << d << k << "2";
+        QTest::newRow("NUL in a UTF-8 value")
+            << Utf8Bom(QStringLiteral("[default]\nKey=") + umlauts + QChar(u'\0') + "5") << d << k << umlauts;
+        QTest::newRow("NUL in a UTF-16 LE value")
+            << Utf16(QStringLiteral("[default]\nKey=41") + QChar(u'\0') + "5\n", false) << d << k << "41";
+        QTest::newRow("NUL in a UTF-16 BE value")
+            << Utf16(QStringLiteral("[default]\nKey=41") + QChar(u'\0') + "5\n", true) << d << k << "41";
 
         const QString max(kProfileValueMaxLength, QLatin1Char('a'));
         const auto withValue = [](const QString& value) {
@@ -212,6 +229,12 @@ private slots:
         QTest::newRow("empty") << QByteArray("[default]\nKey=") << 99;
         QTest::newRow("invalid") << QByteArray("[default]\nKey=twelve") << 99;
         QTest::newRow("inline comment makes it invalid") << QByteArray("[default]\nKey=12 ; build") << 99;
+        QTest::newRow("NUL ends the number") << Bytes("[default]\nKey=41\x00"
+                                                      "5\r\n")
+                                             << 41;
+        QTest::newRow("blank before the NUL makes it invalid") << Bytes("[default]\nKey=41 \x00"
+                                                                        "5")
+                                                               << 99;
     }
 
     void readIntUsesDefaultForAbsentOrInvalid()

@@ -57,6 +57,14 @@ private slots:
         QTest::newRow("inline comment is part of the value") << FileMap{{m, Version("1", "2", "3 ; build")}} << "mzentu"
                                                              << "zmely"
                                                              << "";
+        // As the Windows profile functions read it: the value ends at the NUL.
+        QTest::newRow("NUL inside the build number") << FileMap{{m, Version("3", "12",
+                                                                            QByteArray("41\0"
+                                                                                       "5",
+                                                                                       4))}}
+                                                     << "mzentu"
+                                                     << "zmely"
+                                                     << "3.12.41";
         QTest::newRow("hexadecimal") << FileMap{{"tarnv2/vaxoflash.ini", Version("0x10", "$a", "0X1F")}} << "tarnv2"
                                      << "zmell"
                                      << "16.10.31";

@@ -52,6 +52,7 @@ void Lookup(const QByteArray& file, const QString& section, const QString& key)
     if (value) {
         Check(value->size() <= kProfileValueMaxLength);
         Check(!value->contains(QLatin1Char('\n')) && !value->contains(QLatin1Char('\r')));
+        Check(!value->contains(QChar(u'\0'))); // a NUL ends a value
         CheckInt(*value);
         Check(ReadProfileInt(file, section, key, 12345) == ProfileInt(*value, 12345));
     } else {
