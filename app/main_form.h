@@ -17,6 +17,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTreeWidget;
@@ -25,6 +26,9 @@ class QStyleOptionViewItem;
 class TProgramThread;
 namespace platform {
 class TDeviceNotifier;
+}
+namespace update_run {
+struct TProgressBar;
 }
 
 class TMainForm : public QWidget {
@@ -52,6 +56,7 @@ public:
     QPushButton* ProgramBtn = nullptr;
     QLabel* Label3 = nullptr;
     QLabel* StatusText = nullptr;
+    QProgressBar* ProgressBar1 = nullptr; // the run's progress, beside status, log and tones
     QPlainTextEdit* Memo1 = nullptr;
     QFrame* Panel2 = nullptr;
     QPushButton* NextBtn = nullptr;
@@ -126,6 +131,7 @@ private:
     bool ProgramCheckedRows(bool& powerCycle); // the programming loop; gives the overall success
     void RestartCheckedRows();
     void ShowRunResult(bool success, bool powerCycle);
+    void ShowRunProgress(const update_run::TProgressBar& bar);
     void ShowRunError(const QString& message);
     void EndRun();
 

@@ -3,6 +3,7 @@
 
 #include "app/main_form.h"
 #include "devices/device_pictures.h"
+#include "update/run_progress.h"
 
 #include <QAction>
 #include <QFrame>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTextOption>
@@ -222,6 +224,18 @@ void TMainForm::BuildLayout()
     StatusText->setFont(headingFont);
     StatusText->setGeometry(168, 34, 350, 20); // keeps its size whatever the text
     StatusText->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // A reader says "Status: Success!": the caption labels the text. The text
+    // is what the status is called, so it has no fixed name: a label without
+    // one takes its text as its name and announces each change of it.
+    Label3->setBuddy(StatusText);
+    // In the band between the start row and the log. It takes no focus, so Tab
+    // never stops on it; a reader finds it and reads its value.
+    ProgressBar1 = new QProgressBar(updateTop);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(20, 80, 760, 22);
+    ProgressBar1->setFocusPolicy(Qt::NoFocus);
+    ProgressBar1->setAlignment(Qt::AlignCenter);
+    ShowRunProgress(update_run::TRunProgress::Empty());
     Memo1 = MakeMemo(UpdateSheet, QStringLiteral("Memo1"),
                      PixelFont(QStringLiteral("Courier New"), 11, false, QFont::Monospace));
     Memo1->setFixedHeight(237);
@@ -266,7 +280,7 @@ void TMainForm::BuildLayout()
     ListView->setAccessibleName(QStringLiteral("Devices"));
     ReadmeMemo->setAccessibleName(QStringLiteral("Instructions"));
     Memo1->setAccessibleName(QStringLiteral("Log"));
-    StatusText->setAccessibleName(QStringLiteral("Status"));
+    ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
 
     // Tab order: the controls of the pages first (Readme: ReadmeMemo; Select
     // Devices: ListView, RefreshBtn, SelectAllBtn, SelectNoneBtn; Update

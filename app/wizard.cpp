@@ -4,6 +4,7 @@
 
 #include "app/readme_loader.h"
 #include "devices/device_row.h"
+#include "update/run_progress.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -62,6 +63,7 @@ void TMainForm::ShowProgramReadiness()
     StatusText->setText(anyChecked ? QStringLiteral("Ready to start programming...")
                                    : QStringLiteral("No devices are selected."));
     ProgramBtn->setEnabled(anyChecked);
+    ShowRunProgress(update_run::TRunProgress::Empty()); // a run starts from here
     m_readinessShown = true;
 }
 

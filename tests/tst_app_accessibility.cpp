@@ -1,17 +1,23 @@
 // The window as assistive technology and the keyboard see it: every control
-// that shows is named and has a role, Tab visits the controls in the window's
-// order, and every command can be given without the mouse.
+// that shows is named and has a role, what changes during a run is announced,
+// Tab visits the controls in the window's order, and every command can be
+// given without the mouse.
 
 #include "app/main_form.h"
 #include "devices/device_row.h"
+#include "platform/beep.h"
 #include "tests/support/sim_fixture.h"
+#include "tst_update_run_world.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -25,17 +31,22 @@
 
 namespace {
 
+// Identities 1 and 2 0 0, the simulator's defaults for cards 0 and 1.
 const char kTwoDevices[] = R"(
 [card]
 name = Quorin USB/2 Talvex
 driver = zmely_usb
 serial = 123456
 firmware = 3.5.1234
+program_ms = 60
+program_blocks = 3
 
 [card]
 name = Quorin PCIe/1
 driver = zmell_pci
 serial = 200001
+program_ms = 60
+program_blocks = 3
 )";
 
 // Roles of controls a user reads or works with; containers need no name.
@@ -67,6 +78,25 @@ void Walk(QAccessibleInterface* root, const std::function<void(QAccessibleInterf
         if (QAccessibleInterface* child = root->child(i))
             Walk(child, visit);
     }
+}
+
+QAccessibleInterface* Find(QWidget* window, const QObject* object)
+{
+    QAccessibleInterface* found = nullptr;
+    Walk(QAccessible::queryAccessibleInterface(window), [&](QAccessibleInterface* iface) {
+        if (iface->object() == object)
+            found = iface;
+    });
+    return found;
+}
+
+// The names of the interfaces that stand in relation to iface.
+QStringList Related(QAccessibleInterface* iface, QAccessible::Relation relation)
+{
+    QStringList names;
+    for (const auto& [other, kind] : iface->relations(relation))
+        names << other->text(QAccessible::Name);
+    return names;
 }
 
 QString Describe(QAccessibleInterface* iface)
@@ -126,9 +156,17 @@ private slots:
         QFile readme(QStringLiteral("readme.txt"));
         QVERIFY(readme.open(QIODevice::WriteOnly));
         readme.write("Connect the devices, then press Next.\r\n");
+        // Packages for both devices, so that a run programs them.
+        QVERIFY(run_world::WritePackage(m_dir.path(), QStringLiteral(".:1:0")));
+        QVERIFY(run_world::WritePackage(m_dir.path(), QStringLiteral("tarn:2:0:0")));
+        platform::SetBeepRecorder([](uint32_t, uint32_t) {});
     }
 
-    void cleanupTestCase() { QDir::setCurrent(m_oldDir); }
+    void cleanupTestCase()
+    {
+        platform::SetBeepRecorder({});
+        QDir::setCurrent(m_oldDir);
+    }
 
     void init()
     {
@@ -202,8 +240,11 @@ private slots:
         QTest::newRow("device list") << 1 << QStringLiteral("ListView") << int(QAccessible::Tree)
                                      << QStringLiteral("Devices");
         QTest::newRow("log") << 2 << QStringLiteral("Memo1") << int(QAccessible::EditableText) << QStringLiteral("Log");
+        // The status is called what it shows; its caption is read with it (statusIsReadWithItsCaption).
         QTest::newRow("status") << 2 << QStringLiteral("StatusText") << int(QAccessible::StaticText)
-                                << QStringLiteral("Status");
+                                << QStringLiteral("Ready to start programming...");
+        QTest::newRow("progress") << 2 << QStringLiteral("ProgressBar1") << int(QAccessible::ProgressBar)
+                                  << QStringLiteral("Progress");
     }
 
     void controlsAreNamedAsShown()
@@ -218,15 +259,53 @@ private slots:
         QWidget* widget = Control(control);
         QVERIFY(widget);
         // Found from the window down, as a screen reader finds it.
-        QAccessibleInterface* found = nullptr;
-        Walk(QAccessible::queryAccessibleInterface(&Form()), [&](QAccessibleInterface* iface) {
-            if (iface->object() == widget)
-                found = iface;
-        });
+        QAccessibleInterface* found = Find(&Form(), widget);
         QVERIFY(found);
         QVERIFY(!found->state().invisible);
         QCOMPARE(int(found->role()), role);
         QCOMPARE(found->text(QAccessible::Name), name);
+    }
+
+    // A reader says the caption, then the status: "Status: Ready to start programming...".
+    void statusIsReadWithItsCaption()
+    {
+        TickFirstRow();
+        ShowPage(2);
+        QAccessibleInterface* status = Find(&Form(), Form().StatusText);
+        QAccessibleInterface* caption = Find(&Form(), Form().Label3);
+        QVERIFY(status && caption);
+        QCOMPARE(Related(status, QAccessible::Label), QStringList{QStringLiteral("Status:")});
+        QCOMPARE(Related(caption, QAccessible::Labelled), QStringList{QStringLiteral("Ready to start programming...")});
+    }
+
+    // While devices are programmed and after the run, a reader gets the status
+    // and the bar as they are then. (That each change is announced is seen on
+    // the real accessibility bus: tst_system_screen_reader.)
+    void statusAndBarReadDuringTheRun()
+    {
+        for (int row = 0; row < 2; ++row)
+            DeviceRow::SetChecked(*Form().ListView->topLevelItem(row), true);
+        ShowPage(2);
+        QAccessibleInterface* status = Find(&Form(), Form().StatusText);
+        QAccessibleInterface* bar = Find(&Form(), Form().ProgressBar1);
+        QVERIFY(status && bar && bar->valueInterface());
+        const auto read = [&] {
+            return QStringLiteral("%1 | %2/%3 %4")
+                .arg(status->text(QAccessible::Name), bar->valueInterface()->currentValue().toString(),
+                     bar->valueInterface()->maximumValue().toString(), bar->text(QAccessible::Description))
+                .trimmed();
+        };
+        QCOMPARE(read(), QStringLiteral("Ready to start programming... | 0/1"));
+        QStringList seen;
+        connect(Form().Memo1, &QPlainTextEdit::textChanged, this, [&] {
+            if (seen.isEmpty() || seen.last() != read())
+                seen << read();
+        });
+        Form().ProgramBtnClick();
+
+        QCOMPARE(seen, (QStringList{"Programming device 0... | 0/2 Device 1 of 2",
+                                    "Programming device 1... | 1/2 Device 2 of 2"}));
+        QCOMPARE(read(), QStringLiteral("Success! | 2/2 Device 2 of 2"));
     }
 
     void tabOrderIsTheWindowsOrder()

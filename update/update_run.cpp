@@ -9,11 +9,13 @@
 #include "update/memo_log.h"
 #include "update/program_thread.h"
 #include "update/run_notice.h"
+#include "update/run_progress.h"
 #include "update/run_steps.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
@@ -32,8 +34,8 @@ const QString kPowerCycleNotice =
     QStringLiteral("When updating Talvex, a complete shutdown of the computer is required "
                    "in order to power cycle the Talvex.");
 
-// Visits the ticked rows in list order with their card number and 8-bit tag.
-// Rows are read as the loop reaches them: ticks changed meanwhile count.
+// Visits the ticked rows in list order with their index, card number and 8-bit
+// tag. Rows are read as the loop reaches them: ticks changed meanwhile count.
 template <typename Visit> void ForEachCheckedRow(const QTreeWidget& list, int tagIndex, Visit visit)
 {
     const int count = list.topLevelItemCount();
@@ -42,8 +44,16 @@ template <typename Visit> void ForEachCheckedRow(const QTreeWidget& list, int ta
         if (row == nullptr || !DeviceRow::IsChecked(*row))
             continue;
         const int32_t card = update_run::ParseCardNumber(DeviceRow::SubItem(*row, DeviceRow::kCardNumber));
-        visit(card, DeviceRow::SubItem(*row, tagIndex).toLocal8Bit());
+        visit(i, card, DeviceRow::SubItem(*row, tagIndex).toLocal8Bit());
     }
+}
+
+int CheckedRowsFrom(const QTreeWidget& list, int first)
+{
+    int checked = 0;
+    for (int i = first; i < list.topLevelItemCount(); ++i)
+        checked += DeviceRow::IsChecked(*list.topLevelItem(i)) ? 1 : 0;
+    return checked;
 }
 
 void PlaySuccessTones()
@@ -80,6 +90,7 @@ void TMainForm::ProgramBtnClick()
         platform::TSleepInhibitor noSleep(this, QCoreApplication::applicationName(),
                                           QStringLiteral("Updating device firmware"));
         StatusText->setText(QStringLiteral("Programming..."));
+        ShowRunProgress(update_run::TRunProgress::Empty());
         m_libs.register_printf_callback_zentu(&PrintfCallback);
         m_libs.register_printf_callback(&PrintfCallback);
         LineOpen = false;
@@ -114,17 +125,21 @@ bool TMainForm::ProgramCheckedRows(bool& powerCycle)
         const auto release = qScopeGuard([] { CurrentProgramThread = nullptr; }); // before the worker goes
         return ProgramNonblocking(worker.get());
     };
-    ForEachCheckedRow(*ListView, iDrvIndex, [&](int32_t card, const QByteArray& tag) {
+    update_run::TRunProgress progress;
+    ForEachCheckedRow(*ListView, iDrvIndex, [&](int row, int32_t card, const QByteArray& tag) {
         StatusText->setText(QStringLiteral("Programming device %1...").arg(card));
+        ShowRunProgress(progress.DeviceBegins(CheckedRowsFrom(*ListView, row)));
         update_run::RunDeviceSteps(m_libs, update_run::FamilyOfTag(tag), tag, card, state, program);
+        ShowRunProgress(progress.DeviceEnds(state.success));
     });
+    ShowRunProgress(progress.RunEnds(state.success));
     powerCycle = state.powerCycle;
     return state.success;
 }
 
 void TMainForm::RestartCheckedRows()
 {
-    ForEachCheckedRow(*ListView, iDrvIndex, [this](int32_t card, const QByteArray& tag) {
+    ForEachCheckedRow(*ListView, iDrvIndex, [this](int /*row*/, int32_t card, const QByteArray& tag) {
         StatusText->setText(QStringLiteral("Restarting device %1...").arg(card));
         update_run::RestartDevice(m_libs, tag, card);
     });
@@ -156,6 +171,14 @@ void TMainForm::ShowRunResult(bool success, bool powerCycle)
         const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
         update_run::ShowInformation(this, windowTitle(), kPowerCycleNotice);
     }
+}
+
+void TMainForm::ShowRunProgress(const update_run::TProgressBar& bar)
+{
+    ProgressBar1->setRange(0, bar.maximum);
+    ProgressBar1->setValue(bar.value);
+    ProgressBar1->setFormat(bar.text);
+    ProgressBar1->setAccessibleDescription(bar.text); // a reader gets the words the bar shows
 }
 
 void TMainForm::ShowRunError(const QString& message)

@@ -1,0 +1,416 @@
+// The window on the real accessibility bus, as a screen reader gets it. The
+// program runs on a virtual X display with a D-Bus session of the test's own,
+// which starts the accessibility bus and its registry (at-spi2-core) on
+// demand. The test drives the wizard through the bus, reads the window while
+// the simulator holds a programming call, and hears what the window announces.
+
+// libatspi first: GLib's headers use names that Qt defines as macros.
+#include <atspi/atspi.h>
+
+#include "tests/support/test_support.h"
+#include "tests/support/virtual_display.h"
+#include "tst_update_run_world.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// One device that takes four seconds to program: long enough to read the
+// window while the call holds, whatever the machine's load.
+const char kScenario[] = R"(
+[card]
+name = Quorin USB/2 Talvex
+driver = zmely_usb
+card_number = 3
+serial = 123456
+firmware = 3.5.1234
+identity = 11 22
+program_ms = 4000
+program_blocks = 2
+)";
+
+const QString kFirstProgressLine = QStringLiteral("zentu_flash: programming device 3 (zmely)");
+constexpr int kPatienceMs = 30000;
+
+struct TUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+using TAccessible = std::unique_ptr<AtspiAccessible, TUnref>;
+
+// A text that libatspi hands over, freed here; a failed call reads as "<error: ...>".
+QString Take(gchar* text, GError* error)
+{
+    if (error != nullptr) {
+        const QString message = QStringLiteral("<error: %1>").arg(QString::fromUtf8(error->message));
+        g_error_free(error);
+        g_free(text);
+        return message;
+    }
+    const QString result = QString::fromUtf8(text);
+    g_free(text);
+    return result;
+}
+
+QString Name(AtspiAccessible* object)
+{
+    GError* error = nullptr;
+    gchar* name = atspi_accessible_get_name(object, &error);
+    return Take(name, error);
+}
+
+QString Description(AtspiAccessible* object)
+{
+    GError* error = nullptr;
+    gchar* description = atspi_accessible_get_description(object, &error);
+    return Take(description, error);
+}
+
+// The whole text of an object with a text interface.
+QString TextOf(AtspiAccessible* object)
+{
+    std::unique_ptr<AtspiText, TUnref> text(atspi_accessible_get_text_iface(object));
+    if (!text)
+        return QStringLiteral("<no text>");
+    GError* error = nullptr;
+    const gint count = atspi_text_get_character_count(text.get(), &error);
+    if (error != nullptr)
+        return Take(nullptr, error);
+    gchar* all = atspi_text_get_text(text.get(), 0, count, &error);
+    return Take(all, error);
+}
+
+// "value/maximum description" of a progress bar.
+QString BarOf(AtspiAccessible* object)
+{
+    std::unique_ptr<AtspiValue, TUnref> value(atspi_accessible_get_value_iface(object));
+    if (!value)
+        return QStringLiteral("<no value>");
+    GError* error = nullptr;
+    const double current = atspi_value_get_current_value(value.get(), &error);
+    const double maximum = error == nullptr ? atspi_value_get_maximum_value(value.get(), &error) : 0;
+    if (error != nullptr)
+        return Take(nullptr, error);
+    return QStringLiteral("%1/%2 %3").arg(current).arg(maximum).arg(Description(object)).trimmed();
+}
+
+bool HasState(AtspiAccessible* object, AtspiStateType state)
+{
+    std::unique_ptr<AtspiStateSet, TUnref> states(atspi_accessible_get_state_set(object));
+    return states && atspi_state_set_contains(states.get(), state);
+}
+
+// The first object below root (depth first, root included) that has the role and the name.
+TAccessible Find(AtspiAccessible* root, AtspiRole role, const QString& name)
+{
+    GError* error = nullptr;
+    if (atspi_accessible_get_role(root, &error) == role && error == nullptr && Name(root) == name)
+        return TAccessible(ATSPI_ACCESSIBLE(g_object_ref(root)));
+    g_clear_error(&error);
+    const gint count = atspi_accessible_get_child_count(root, &error);
+    g_clear_error(&error);
+    for (gint i = 0; i < count; ++i) {
+        TAccessible child(atspi_accessible_get_child_at_index(root, i, &error));
+        g_clear_error(&error);
+        if (!child)
+            continue;
+        if (TAccessible found = Find(child.get(), role, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// The first target of the object's relation of that type.
+TAccessible Related(AtspiAccessible* object, AtspiRelationType type)
+{
+    GError* error = nullptr;
+    GArray* relations = atspi_accessible_get_relation_set(object, &error);
+    g_clear_error(&error);
+    TAccessible target;
+    for (guint i = 0; relations != nullptr && i < relations->len; ++i) {
+        AtspiRelation* relation = g_array_index(relations, AtspiRelation*, i);
+        if (!target && atspi_relation_get_relation_type(relation) == type && atspi_relation_get_n_targets(relation) > 0)
+            target.reset(atspi_relation_get_target(relation, 0));
+        g_object_unref(relation);
+    }
+    if (relations != nullptr)
+        g_array_free(relations, TRUE);
+    return target;
+}
+
+// Gives the object's "Press" action, as a reader's user does; false when it has none.
+bool Press(AtspiAccessible* object)
+{
+    std::unique_ptr<AtspiAction, TUnref> action(atspi_accessible_get_action_iface(object));
+    GError* error = nullptr;
+    const gint count = action ? atspi_action_get_n_actions(action.get(), &error) : 0;
+    g_clear_error(&error);
+    for (gint i = 0; i < count; ++i) {
+        if (Take(atspi_action_get_action_name(action.get(), i, &error), error) == QLatin1String("Press")) {
+            const bool done = atspi_action_do_action(action.get(), i, &error);
+            g_clear_error(&error);
+            return done;
+        }
+    }
+    return false;
+}
+
+// Hands libatspi the events that have come, then waits a little.
+void Pump()
+{
+    while (g_main_context_iteration(nullptr, FALSE)) {}
+    QTest::qWait(20);
+}
+
+// Reads until the text read is accepted or the patience runs out; the last text read.
+QString ReadUntil(const std::function<QString()>& read, const std::function<bool(const QString&)>& accept)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QString text = read();
+    while (!accept(text) && clock.elapsed() < kPatienceMs) {
+        Pump();
+        text = read();
+    }
+    return text;
+}
+
+QString ReadUntilIs(const std::function<QString()>& read, const QString& wanted)
+{
+    return ReadUntil(read, [&wanted](const QString& text) { return text == wanted; });
+}
+
+bool WaitUntil(const std::function<bool()>& done)
+{
+    return ReadUntilIs([&done] { return done() ? QStringLiteral("yes") : QStringLiteral("no"); },
+                       QStringLiteral("yes")) == QLatin1String("yes");
+}
+
+// A D-Bus session of the test's own; the accessibility bus starts on demand in it.
+class TSessionBus {
+public:
+    ~TSessionBus() { StopProcess(m_daemon); }
+
+    bool Start(const QProcessEnvironment& environment, QString& error)
+    {
+        m_daemon.setProcessEnvironment(environment);
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (!m_daemon.waitForStarted(5000)) {
+            error = QStringLiteral("dbus-daemon did not start (scripts/install-deps installs it): ") +
+                    m_daemon.errorString();
+            return false;
+        }
+        QByteArray line;
+        for (int i = 0; i < 100 && !line.endsWith('\n') && m_daemon.state() == QProcess::Running; ++i) {
+            m_daemon.waitForReadyRead(100);
+            line += m_daemon.readAllStandardOutput();
+        }
+        m_address = QString::fromLatin1(line.trimmed());
+        if (m_address.isEmpty())
+            error = QStringLiteral("dbus-daemon gave no address: ") +
+                    QString::fromLocal8Bit(m_daemon.readAllStandardError());
+        return !m_address.isEmpty();
+    }
+
+    QString Address() const { return m_address; }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+};
+
+// An event of the accessibility bus: its type, its source and what it carried.
+struct TBusEvent {
+    QString type; // "object:property-change:accessible-name"
+    TAccessible source;
+    QString data; // the text inserted of a text change; a name change carries only its source
+};
+
+// The events that the test listens to: changes of names, values and texts.
+const char* const kHeardEvents[] = {"object:property-change:accessible-name", "object:property-change:accessible-value",
+                                    "object:text-changed"};
+
+void OnEvent(AtspiEvent* event, void* heard)
+{
+    QString data;
+    if (G_VALUE_HOLDS_STRING(&event->any_data))
+        data = QString::fromUtf8(g_value_get_string(&event->any_data));
+    TAccessible source(event->source != nullptr ? ATSPI_ACCESSIBLE(g_object_ref(event->source)) : nullptr);
+    static_cast<std::vector<TBusEvent>*>(heard)->push_back({QString::fromUtf8(event->type), std::move(source), data});
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+} // namespace
+
+class TstSystemScreenReader : public QObject {
+    Q_OBJECT
+    TVirtualDisplay m_screen;
+    TSessionBus m_bus;
+    QTemporaryDir m_folder;
+    std::vector<TBusEvent> m_heard;
+    AtspiEventListener* m_listener = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_screen.Start(error), qPrintable(error));
+        QVERIFY2(m_bus.Start(m_screen.Environment(), error), qPrintable(error));
+        // This process reads the window through the same session and display.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.Address().toLatin1());
+        qputenv("DISPLAY", m_screen.Name().toLatin1());
+        qunsetenv("AT_SPI_BUS_ADDRESS");
+        // Asks the session for the accessibility bus, which starts it and its registry.
+        QCOMPARE(atspi_init(), 0);
+        m_listener = atspi_event_listener_new(&OnEvent, &m_heard, nullptr);
+        for (const char* type : kHeardEvents) {
+            GError* listenError = nullptr;
+            QVERIFY2(atspi_event_listener_register(m_listener, type, &listenError), type);
+            g_clear_error(&listenError);
+        }
+
+        QVERIFY(m_folder.isValid());
+        QVERIFY(run_world::WritePackage(m_folder.path(), QStringLiteral(".:11:22")));
+        QFile scenario(m_folder.filePath(QStringLiteral("scenario.txt")));
+        QVERIFY(scenario.open(QIODevice::WriteOnly) && scenario.write(kScenario) > 0);
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_listener != nullptr) {
+            for (const char* type : kHeardEvents)
+                atspi_event_listener_deregister(m_listener, type, nullptr);
+            g_object_unref(m_listener);
+        }
+        m_heard.clear();
+        atspi_exit();
+    }
+
+    // Through the bus: Next, Select All, Next and Start Upgrade. While the
+    // device is programmed the reader gets the status, the log's first progress
+    // line and the bar; it hears every status as it changes, with its caption.
+    void readerFollowsTheRun()
+    {
+        QProcess gui;
+        QProcessEnvironment environment = m_screen.Environment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.Address());
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("ZELSIM_SCENARIO"), m_folder.filePath(QStringLiteral("scenario.txt")));
+        gui.setProcessEnvironment(environment);
+        gui.setWorkingDirectory(m_folder.path());
+        gui.setProcessChannelMode(QProcess::ForwardedChannels);
+        gui.start(TestBinaryDir() + QStringLiteral("/zentuflash_gui"), {});
+        QVERIFY2(gui.waitForStarted(5000), qPrintable(gui.errorString()));
+        const auto stopGui = qScopeGuard([&] { StopProcess(gui); });
+
+        TAccessible app = FindApplication(gui);
+        QVERIFY2(app, "the program did not show up on the accessibility bus");
+        // Every read asks the program, as the window changes under the reader.
+        atspi_accessible_set_cache_mask(app.get(), ATSPI_CACHE_NONE);
+
+        const TAccessible next = Find(app.get(), ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Next >>"));
+        const TAccessible selectAll = Find(app.get(), ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Select All"));
+        const TAccessible start = Find(app.get(), ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Start Upgrade"));
+        const TAccessible close = Find(app.get(), ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Close"));
+        const TAccessible caption = Find(app.get(), ATSPI_ROLE_LABEL, QStringLiteral("Status:"));
+        const TAccessible log = Find(app.get(), ATSPI_ROLE_TEXT, QStringLiteral("Log"));
+        const TAccessible bar = Find(app.get(), ATSPI_ROLE_PROGRESS_BAR, QStringLiteral("Progress"));
+        QVERIFY(next && selectAll && start && close && caption && log && bar);
+        // The caption labels the status, and the status is labelled by it.
+        const TAccessible status = Related(caption.get(), ATSPI_RELATION_LABEL_FOR);
+        QVERIFY(status);
+        const TAccessible statusCaption = Related(status.get(), ATSPI_RELATION_LABELLED_BY);
+        QVERIFY(statusCaption);
+        QCOMPARE(Name(statusCaption.get()), QStringLiteral("Status:"));
+
+        // A click lands a moment after its press; each press waits for the one before.
+        QVERIFY(Press(next.get()));
+        QVERIFY(WaitUntil([&] { return HasState(selectAll.get(), ATSPI_STATE_SHOWING); }));
+        QVERIFY(Press(selectAll.get()));
+        QVERIFY(WaitUntil([&] { return HasState(next.get(), ATSPI_STATE_SENSITIVE); }));
+        QVERIFY(Press(next.get()));
+        const auto statusName = [&] { return Name(status.get()); };
+        QCOMPARE(ReadUntilIs(statusName, QStringLiteral("Ready to start programming...")),
+                 QStringLiteral("Ready to start programming..."));
+        QCOMPARE(BarOf(bar.get()), QStringLiteral("0/1"));
+
+        QVERIFY(Press(start.get()));
+        QCOMPARE(ReadUntil(statusName, [](const QString& text) { return text.startsWith("Programming device"); }),
+                 QStringLiteral("Programming device 3..."));
+        const QString logText =
+            ReadUntil([&] { return TextOf(log.get()); },
+                      [](const QString& text) { return text.contains(kFirstProgressLine) || text.startsWith('<'); });
+        QVERIFY2(logText.split('\n').contains(kFirstProgressLine), qPrintable(logText));
+        QCOMPARE(BarOf(bar.get()), QStringLiteral("0/1 Device 1 of 1"));
+        // Still the same status: all of this was read while the call held.
+        QCOMPARE(statusName(), QStringLiteral("Programming device 3..."));
+
+        QCOMPARE(ReadUntilIs(statusName, QStringLiteral("Success!")), QStringLiteral("Success!"));
+        QCOMPARE(BarOf(bar.get()), QStringLiteral("1/1 Device 1 of 1"));
+        // What the reader heard: a change of the status's name for each status
+        // shown (the reader then reads the name, which is the status), the log's
+        // text as it came, and the bar's value.
+        const QStringList shown = {"Ready to start programming...", "Programming...", "Programming device 3...",
+                                   "Restarting device 3...", "Success!"};
+        QVERIFY(WaitUntil([&] { return Heard(status.get(), "accessible-name").size() >= shown.size(); }));
+        QTest::qWait(200); // no more come
+        Pump();
+        QCOMPARE(Heard(status.get(), "accessible-name").size(), shown.size());
+        // The log's text is inserted piece by piece, as the library prints it.
+        QVERIFY(Heard(log.get(), "text-changed:insert").join(QString()).contains("zentu_flash: programming device 3"));
+        QVERIFY(!Heard(bar.get(), "accessible-value").isEmpty());
+
+        QVERIFY(Press(close.get()));
+        QVERIFY2(gui.waitForFinished(15000), "the program did not end after Close");
+        QCOMPARE(gui.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(gui.exitCode(), 0);
+    }
+
+private:
+    // The program's application on the desktop, once it has registered.
+    TAccessible FindApplication(const QProcess& gui)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        TAccessible desktop(atspi_get_desktop(0));
+        while (clock.elapsed() < kPatienceMs && gui.state() == QProcess::Running) {
+            GError* error = nullptr;
+            const gint count = atspi_accessible_get_child_count(desktop.get(), &error);
+            g_clear_error(&error);
+            for (gint i = 0; i < count; ++i) {
+                TAccessible app(atspi_accessible_get_child_at_index(desktop.get(), i, &error));
+                g_clear_error(&error);
+                if (app && atspi_accessible_get_process_id(app.get(), &error) == guint(gui.processId()) &&
+                    Find(app.get(), ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Next >>")))
+                    return app;
+                g_clear_error(&error);
+            }
+            Pump();
+        }
+        return nullptr;
+    }
+
+    // What the events from object whose type contains typePart carried, in the order they came.
+    QStringList Heard(AtspiAccessible* object, const char* typePart) const
+    {
+        QStringList carried;
+        for (const TBusEvent& event : m_heard) {
+            if (event.source.get() == object && event.type.contains(QLatin1String(typePart)))
+                carried << event.data;
+        }
+        return carried;
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSystemScreenReader)
+#include "tst_system_screen_reader.moc"
