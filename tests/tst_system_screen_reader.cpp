@@ -51,12 +51,12 @@ using TAccessible = std::unique_ptr<AtspiAccessible, TUnref>;
 QString Take(gchar* text, GError* error)
 {
     if (error != nullptr) {
-        const QString message = QStringLiteral("<error: %1>").arg(QString::fromUtf8(error->message));
+        QString message = QStringLiteral("<error: %1>").arg(QString::fromUtf8(error->message));
         g_error_free(error);
         g_free(text);
         return message;
     }
-    const QString result = QString::fromUtf8(text);
+    QString result = QString::fromUtf8(text);
     g_free(text);
     return result;
 }
