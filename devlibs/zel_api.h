@@ -7,7 +7,10 @@
 #include <stdint.h>
 #endif
 
-#if defined(_WIN32) && !defined(_WIN64)
+// The Windows API's calling convention. x64 has only one convention, which
+// __stdcall then names, and its exports carry no decoration; a 32-bit build
+// would have to export the names undecorated too (GNU ld: --kill-at).
+#if defined(_WIN32)
 #define ZEL_API __stdcall
 #else
 #define ZEL_API

@@ -4,6 +4,7 @@
 
 #include "app/main_form.h"
 #include "tests/support/main_form_access.h"
+#include "tests/support/plug_world.h"
 #include "tests/support/sim_fixture.h"
 
 #include <QDir>
@@ -18,34 +19,6 @@
 namespace {
 
 using Access = TMainFormTestAccess;
-
-// One device at start; a second one is plugged in while the file "plugged" exists.
-QString PlugWorld(const QString& trigger)
-{
-    return QStringLiteral(R"(
-[world]
-second_when_file = %1
-
-[card]
-name = First device
-driver = zmely_usb
-card_number = 0
-serial = 1001
-
-[second card]
-name = First device
-driver = zmely_usb
-card_number = 0
-serial = 1001
-
-[second card]
-name = Plugged-in device
-driver = zmell_usb
-card_number = 1
-serial = 2002
-)")
-        .arg(trigger);
-}
 
 QStringList Functions(const QList<TSimCall>& calls)
 {

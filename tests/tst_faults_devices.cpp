@@ -7,7 +7,7 @@
 #include "app/main_form.h"
 #include "devices/device_row.h"
 #include "tests/support/sim_fixture.h"
-#include "tests/support/test_support.h"
+#include "tests/support/unreadable_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -159,9 +159,8 @@ private slots:
                                        << "";
         QTest::newRow("a folder of that name") << "folder"
                                                << "";
-        if (!FileWhoseReadFails().isEmpty())
-            QTest::newRow("a file whose read fails") << "read fails"
-                                                     << "";
+        QTest::newRow("a file that cannot be read") << "unreadable"
+                                                    << "";
     }
 
     void brokenDescriptionFile_showsVersionOnlyWhenReadable()
@@ -183,8 +182,11 @@ private slots:
             QVERIFY(WriteFile(ini, Junk(qsizetype(32) * 1024 * 1024)));
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(ini));
-        } else if (kind == QLatin1String("read fails")) {
-            QVERIFY(QFile::link(FileWhoseReadFails(), ini));
+        }
+        std::unique_ptr<TUnreadableFile> unreadable;
+        if (kind == QLatin1String("unreadable")) {
+            unreadable = std::make_unique<TUnreadableFile>(ini);
+            QVERIFY2(unreadable->Failure().isEmpty(), qPrintable(unreadable->Failure()));
         }
 
         const QList<QTreeWidgetItem*> rows =

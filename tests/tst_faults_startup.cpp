@@ -4,6 +4,7 @@
 #include "app/main_form.h"
 #include "app/startup.h"
 #include "devlibs/loader.h"
+#include "tests/support/fake_libraries.h"
 #include "tests/support/test_support.h"
 #include "tests/support/virtual_display.h"
 
@@ -18,16 +19,6 @@
 namespace {
 
 const QStringList kLibraries = {BusLibraryFileName(), VaxoLibraryFileName(), ZentuLibraryFileName()};
-
-bool CopyFakes(const QString& fakeSet, const QStringList& files, const QString& folder)
-{
-    for (const QString& file : files) {
-        if (!QFile::copy(QStringLiteral(ZF_FAKES_DIR "/") + fakeSet + QLatin1Char('/') + file,
-                         QDir(folder).filePath(file)))
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -111,7 +102,7 @@ private slots:
             QSKIP("needs Xvfb and xdotool");
         QTemporaryDir programDir;
         const QString program = programDir.filePath(QStringLiteral("zentuflash_gui"));
-        QVERIFY(QFile::copy(TestBinaryDir() + QStringLiteral("/zentuflash_gui"), program));
+        QVERIFY(QFile::copy(QStringLiteral(ZF_PROGRAM), program));
         QVERIFY(CopyFakes(QStringLiteral("full"), full, programDir.path()));
         QVERIFY(CopyFakes(QStringLiteral("partial"), partial, programDir.path()));
         TVirtualDisplay display;

@@ -1,9 +1,10 @@
 // The loader: finds the libraries beside the program or on the system's search
 // path, names what is missing, and never loads a library planted in the
-// working directory.
+// working directory or a package folder.
 
 #include "devlibs/loader.h"
 #include "platform/dynamic_library.h"
+#include "tests/support/fake_libraries.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,12 +41,12 @@ int LoadInChild(const QString& programDir)
     return 0;
 }
 
-// Copies the named fake libraries from fakeSet (full or partial) into folder.
-void CopyFakes(const QString& fakeSet, const QStringList& files, const QString& folder)
+// Copies a set of fakes into folder: "full", or "partial" with the zentu
+// library lacking matchIniZentu.
+void CopySet(const QString& set, const QString& folder)
 {
-    for (const QString& file : files)
-        QVERIFY(QFile::copy(QStringLiteral(ZF_FAKES_DIR "/") + fakeSet + QLatin1Char('/') + file,
-                            QDir(folder).filePath(file)));
+    QVERIFY(CopyFakes(QStringLiteral("full"), {BusLibraryFileName(), VaxoLibraryFileName()}, folder));
+    QVERIFY(CopyFakes(set, {ZentuLibraryFileName()}, folder));
 }
 
 // One row per library: "missing" is its index in kLibraries.
@@ -62,7 +63,7 @@ private slots:
     void loadsEveryFunctionFromTheProgramFolder()
     {
         QTemporaryDir programDir;
-        CopyFakes(QStringLiteral("full"), kLibraries, programDir.path());
+        QVERIFY(CopyFakes(QStringLiteral("full"), kLibraries, programDir.path()));
         TLoadResult result = LoadDeviceLibraries(programDir.path());
         QVERIFY2(result.ok, qPrintable(result.message));
         QVERIFY(result.libs.busInitializeLibrary != nullptr);
@@ -81,7 +82,7 @@ private slots:
         QTemporaryDir programDir;
         QStringList present = kLibraries;
         present.removeAt(missing);
-        CopyFakes(QStringLiteral("full"), present, programDir.path());
+        QVERIFY(CopyFakes(QStringLiteral("full"), present, programDir.path()));
         const TLoadResult result = LoadDeviceLibraries(programDir.path());
         QVERIFY(!result.ok);
         QCOMPARE(result.library, kLibraries[missing]);
@@ -93,8 +94,8 @@ private slots:
     void missingFunctionIsNamed()
     {
         QTemporaryDir programDir;
-        CopyFakes(QStringLiteral("full"), {BusLibraryFileName(), VaxoLibraryFileName()}, programDir.path());
-        CopyFakes(QStringLiteral("partial"), {ZentuLibraryFileName()}, programDir.path());
+        QVERIFY(CopyFakes(QStringLiteral("full"), {BusLibraryFileName(), VaxoLibraryFileName()}, programDir.path()));
+        QVERIFY(CopyFakes(QStringLiteral("partial"), {ZentuLibraryFileName()}, programDir.path()));
         const TLoadResult result = LoadDeviceLibraries(programDir.path());
         QVERIFY(!result.ok);
         QCOMPARE(result.library, ZentuLibraryFileName());
@@ -115,8 +116,8 @@ private slots:
         QTemporaryDir packageDir;
         QStringList beside = kLibraries;
         beside.removeAt(missing);
-        CopyFakes(QStringLiteral("full"), beside, programDir.path());
-        CopyFakes(QStringLiteral("full"), {kLibraries[missing]}, packageDir.path());
+        QVERIFY(CopyFakes(QStringLiteral("full"), beside, programDir.path()));
+        QVERIFY(CopyFakes(QStringLiteral("full"), {kLibraries[missing]}, packageDir.path()));
         const QString saved = QDir::currentPath();
         QVERIFY(QDir::setCurrent(packageDir.path()));
         const TLoadResult result = LoadDeviceLibraries(programDir.path());
@@ -124,6 +125,61 @@ private slots:
         QVERIFY(!result.ok);
         QCOMPARE(result.library, kLibraries[missing]);
         QVERIFY(result.function.isEmpty());
+    }
+
+    // The program folder's libraries are the ones loaded: a complete set in the
+    // working directory neither stands in for one lacking a function nor is
+    // preferred to a complete one.
+    // set: "full" or "partial" (the zentu library lacks matchIniZentu).
+    void workingDirectoryNeverServesALibrary_data()
+    {
+        QTest::addColumn<QString>("programSet");
+        QTest::addColumn<QString>("workingSet");
+        QTest::addColumn<QString>("failedLibrary");
+        QTest::newRow("program folder lacks a function") << "partial"
+                                                         << "full" << ZentuLibraryFileName();
+        QTest::newRow("program folder complete") << "full"
+                                                 << "partial"
+                                                 << "";
+    }
+
+    void workingDirectoryNeverServesALibrary()
+    {
+        QFETCH(QString, programSet);
+        QFETCH(QString, workingSet);
+        QFETCH(QString, failedLibrary);
+        QTemporaryDir programDir;
+        QTemporaryDir packageDir;
+        CopySet(programSet, programDir.path());
+        CopySet(workingSet, packageDir.path());
+        const QString saved = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(packageDir.path()));
+        TLoadResult result = LoadDeviceLibraries(programDir.path());
+        QVERIFY(QDir::setCurrent(saved));
+        QCOMPARE(result.ok, failedLibrary.isEmpty());
+        QCOMPARE(result.library, failedLibrary);
+        UnloadDeviceLibraries(result);
+    }
+
+    // A library that the run looks for by bare name while a package folder is
+    // the working directory is not taken from there.
+    void libraryPlantedInAPackageFolderIsNotLoaded()
+    {
+        QTemporaryDir programDir;
+        QTemporaryDir packageDir;
+        CopySet(QStringLiteral("full"), programDir.path());
+        const QString planted = QStringLiteral("planted_") + BusLibraryFileName();
+        QVERIFY(
+            QFile::copy(QStringLiteral(ZF_FAKES_DIR "/full/") + BusLibraryFileName(), packageDir.filePath(planted)));
+        TLoadResult result = LoadDeviceLibraries(programDir.path());
+        QVERIFY2(result.ok, qPrintable(result.message));
+        const QString saved = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(packageDir.path()));
+        platform::LibraryHandle library = platform::LoadLibraryFrom(programDir.path(), planted);
+        QVERIFY(QDir::setCurrent(saved));
+        platform::UnloadLibrary(library);
+        UnloadDeviceLibraries(result);
+        QCOMPARE(library, nullptr);
     }
 
     // Driver installers put their libraries in a folder on the search path;
@@ -147,9 +203,9 @@ private slots:
         QTemporaryDir libraryDir;
         QTemporaryDir workingDir;
         if (onSearchPath)
-            CopyFakes(QStringLiteral("full"), kLibraries, libraryDir.path());
+            QVERIFY(CopyFakes(QStringLiteral("full"), kLibraries, libraryDir.path()));
         if (inWorkingDirectory)
-            CopyFakes(QStringLiteral("full"), kLibraries, workingDir.path());
+            QVERIFY(CopyFakes(QStringLiteral("full"), kLibraries, workingDir.path()));
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         const QString variable = QString::fromLatin1(kSearchPathVariable);

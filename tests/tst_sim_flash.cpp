@@ -14,6 +14,12 @@
 
 namespace {
 
+#ifdef Q_OS_WIN
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
 struct TPrinted {
     QByteArray text;
     quint64 thread = 0;
@@ -112,8 +118,9 @@ private slots:
         QTest::newRow("not listed") << "" << false << QByteArray("zentuflash.ini") << QList<int>{11, 23} << 1;
         QTest::newRow("order matters") << "" << false << QByteArray("zentuflash.ini") << QList<int>{22, 11} << 1;
         QTest::newRow("sub-folder") << "" << false << QByteArray("mzentu/zentuflash.ini") << QList<int>{11, 23} << 0;
-        QTest::newRow("other separator is no path here")
-            << "" << false << QByteArray("mzentu\\zentuflash.ini") << QList<int>{11, 23} << 2;
+        // A backslash separates folders on Windows only.
+        QTest::newRow("backslash") << "" << false << QByteArray("mzentu\\zentuflash.ini") << QList<int>{11, 23}
+                                   << (kWindows ? 0 : 2);
         QTest::newRow("missing file") << "" << false << QByteArray("pcie/zentuflash.ini") << QList<int>{11, 22} << 2;
         QTest::newRow("no identities") << "" << false << QByteArray("noids/zentuflash.ini") << QList<int>{11, 22} << 3;
         QTest::newRow("from the working directory")
@@ -200,11 +207,12 @@ private slots:
         QTest::newRow("description not in the working directory")
             << ""
             << "mzentu" << QByteArray("vaxoflash.ini") << 0 << -21 << QByteArray("\r\n") << 0;
-        QTest::newRow("image missing") << ""
-                                       << "noimage" << ini << 0 << -22
-                                       << QByteArray("missing or empty in " +
-                                                     QDir(m_root.path()).filePath("noimage").toLocal8Bit() + "\r\n")
-                                       << 0;
+        QTest::newRow("image missing")
+            << ""
+            << "noimage" << ini << 0 << -22
+            << QByteArray("missing or empty in " +
+                          QDir::toNativeSeparators(QDir(m_root.path()).filePath("noimage")).toLocal8Bit() + "\r\n")
+            << 0;
         QTest::newRow("image empty") << ""
                                      << "emptyimage" << ini << 0 << -22 << QByteArray() << 0;
         QTest::newRow("no version") << ""

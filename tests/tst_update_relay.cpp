@@ -100,12 +100,19 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("shown");
         QTest::newRow("ASCII") << QByteArray("Block 1/8") << QStringLiteral("Block 1/8");
+#ifdef Q_OS_WIN
+        // The ANSI code page; the Windows tests run with 1252.
+        QTest::newRow("umlaut and euro sign") << QByteArray("Pr\xfc"
+                                                            "fung \x80")
+                                              << QStringLiteral("Pr\u00fcfung \u20ac");
+#else
         QTest::newRow("umlaut") << QByteArray("Pr\xc3\xbc"
                                               "fung")
                                 << QStringLiteral("Pr\u00fcfung");
         QTest::newRow("invalid byte") << QByteArray("a\xff"
                                                     "b")
                                       << QStringLiteral("a\ufffdb");
+#endif
     }
 
     void bytesAreConvertedFromTheCodePage()

@@ -122,6 +122,10 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, message);
         QFETCH(QString, cwdAfter);
+#ifdef Q_OS_WIN
+        if (fault == "return")
+            QSKIP("Windows does not remove a folder that is in use as a working directory");
+#endif
         TDeviceLibs libs = SimFixture::Libs();
         QStringList packages{"mzentu:11:22"};
         if (fault == "enter") {

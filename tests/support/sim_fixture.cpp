@@ -5,6 +5,7 @@
 #include "tests/support/test_support.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QtGlobal>
 
 namespace {
@@ -115,7 +116,7 @@ bool ParseLine(const QByteArray& line, TSimCall& call)
         return false;
     call.result = line.mid(pos + 4, in - pos - 4).toInt();
     pos = in + 4;
-    call.cwd = Unquote(line, pos);
+    call.cwd = QDir::fromNativeSeparators(Unquote(line, pos));
     return true;
 }
 

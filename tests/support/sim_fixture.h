@@ -19,7 +19,7 @@ struct TSimCall {
     QStringList args;
     int result = 0;
     quint64 thread = 0; // compare with SimFixture::CurrentThreadId()
-    QString cwd;        // the working directory at the call
+    QString cwd;        // the working directory at the call, with '/' as Qt writes it
     qint64 timeMs = 0;  // monotonic clock (steady), at the call's start
 };
 

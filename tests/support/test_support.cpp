@@ -1,6 +1,7 @@
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 
 QString TestBinaryDir()
@@ -10,12 +11,19 @@ QString TestBinaryDir()
 
 QString FileWhoseReadFails()
 {
-#ifdef Q_OS_LINUX
-    // Reading the process's own memory at offset 0 fails: nothing is mapped there.
-    return QStringLiteral("/proc/self/mem");
+    // Reading the process's own memory at offset 0 fails: nothing is mapped
+    // there. Under Wine drive Z: reaches the same file; Windows itself has no
+    // file that its owner can open but not read.
+#if defined(Q_OS_WIN)
+    const QString path = QStringLiteral("Z:/proc/self/mem");
 #else
-    return {};
+    const QString path = QStringLiteral("/proc/self/mem");
 #endif
+    QFile file(path);
+    char byte = 0;
+    if (!file.open(QIODevice::ReadOnly) || file.read(&byte, 1) >= 0)
+        return {};
+    return path;
 }
 
 void StopProcess(QProcess& process)
