@@ -16,8 +16,11 @@ LibraryHandle LoadLibraryFrom(const QString& folder, const QString& fileName)
     // Take the working directory out of the DLL search path for the whole process,
     // so neither our libraries nor theirs can be planted in a package folder. The
     // rest of the system's standard order stays: driver installers often put
-    // their DLLs in a folder on PATH.
-    SetDllDirectoryW(L"");
+    // their DLLs in a folder on PATH. The program's folder takes the working
+    // directory's place; an empty string would do on Windows, but Wine then
+    // keeps searching the working directory.
+    const QString programFolder = QDir::toNativeSeparators(QDir(folder).absolutePath());
+    SetDllDirectoryW(reinterpret_cast<LPCWSTR>(programFolder.utf16()));
     const QString local = QDir::toNativeSeparators(QDir(folder).absoluteFilePath(fileName));
     HMODULE module = nullptr;
     if (QFileInfo::exists(local)) {

@@ -51,8 +51,6 @@ private slots:
     // from that folder.
     void dllPlantedInAPackageFolderIsNotLoaded()
     {
-        if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr)
-            QSKIP("Wine keeps the working directory in the DLL search path after SetDllDirectoryW(L\"\")");
         SimFixture::Libs(); // loaded as at start
         QTemporaryDir packageDir;
         QVERIFY(QFile::copy(TestBinaryDir() + QStringLiteral("/zelbus32.dll"),
