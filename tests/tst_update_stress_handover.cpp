@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <list>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -81,9 +82,25 @@ void PrintMarked(int source, int order, const QString& mark, const QByteArray& t
 // lines (its CR LF ends dropped) and prints each with a mark.
 std::atomic<PrintfCallbackFn> g_relay{nullptr};
 
+// Each thread's unfinished line. The buffers belong to this list, not to a
+// thread_local object: MinGW's runtime can free a thread_local's storage before
+// its destructor runs at the thread's end, which corrupts the heap.
+std::mutex g_openMutex;
+std::list<QByteArray> g_openLines;
+
+QByteArray& OpenLine()
+{
+    thread_local QByteArray* open = nullptr;
+    if (open == nullptr) {
+        std::lock_guard lock(g_openMutex);
+        open = &g_openLines.emplace_back();
+    }
+    return *open;
+}
+
 void ZEL_API JoinSimulatorPieces(const char* piece)
 {
-    thread_local QByteArray open;
+    QByteArray& open = OpenLine();
     open += piece;
     qsizetype end = 0;
     while ((end = open.indexOf('\n')) >= 0) {
