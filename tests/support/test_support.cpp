@@ -15,9 +15,9 @@ QString FileWhoseReadFails()
     // there. Under Wine drive Z: reaches the same file; Windows itself has no
     // file that its owner can open but not read.
 #if defined(Q_OS_WIN)
-    const QString path = QStringLiteral("Z:/proc/self/mem");
+    QString path = QStringLiteral("Z:/proc/self/mem");
 #else
-    const QString path = QStringLiteral("/proc/self/mem");
+    QString path = QStringLiteral("/proc/self/mem");
 #endif
     QFile file(path);
     char byte = 0;
