@@ -11,6 +11,7 @@
 // Usage: bench_device_list [runs]   (default 25)
 
 #include "app/main_form.h"
+#include "bench/figures.h"
 #include "devlibs/loader.h"
 #include "platform/dynamic_library.h"
 #include "platform/working_dir.h"
@@ -108,12 +109,6 @@ TDeviceLibs InstantLibs()
     libs.GetEanZentu = &InstantGetEanZentu;
     libs.matchIniZentu = &InstantMatchIniZentu;
     return libs;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 struct TFigures {

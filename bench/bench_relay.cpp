@@ -7,6 +7,7 @@
 // goes. Each measurement runs in a child process on its platform.
 
 #include "app/main_form.h"
+#include "bench/figures.h"
 #include "bench/update_page.h"
 #include "update/log_relay.h"
 #include "update/program_thread.h"
@@ -115,12 +116,6 @@ qint64 MeasureLogOnly(TMainForm& form, const QStringList& expected, bool& comple
     CurrentProgramThread = nullptr;
     complete = LogLines(*form.Memo1) == expected;
     return elapsed;
-}
-
-qint64 Median(std::vector<qint64> figures)
-{
-    std::sort(figures.begin(), figures.end());
-    return figures[figures.size() / 2];
 }
 
 // In the child: the relay and the log alone on this process's platform, as

@@ -3,6 +3,8 @@
 // it lives: a device cut off in the middle of its programming may not start
 // again.
 
+#include <memory>
+
 class QString;
 class QWidget;
 
@@ -27,7 +29,7 @@ public:
 
 private:
     struct TImpl;
-    TImpl* m_impl;
+    std::unique_ptr<TImpl> m_impl;
 };
 
 } // namespace platform

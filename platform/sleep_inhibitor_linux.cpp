@@ -35,10 +35,7 @@ TSleepInhibitor::TSleepInhibitor(QWidget*, const QString& who, const QString& wh
     m_impl->lock = qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().constFirst());
 }
 
-TSleepInhibitor::~TSleepInhibitor()
-{
-    delete m_impl;
-}
+TSleepInhibitor::~TSleepInhibitor() = default;
 
 void TSleepInhibitor::Release()
 {

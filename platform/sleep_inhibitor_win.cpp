@@ -48,13 +48,12 @@ TSleepInhibitor::TSleepInhibitor(QWidget* window, const QString&, const QString&
         if (ShutdownBlockReasonCreate(hwnd, reinterpret_cast<LPCWSTR>(why.utf16())))
             m_impl->reasonWindow = hwnd;
     }
-    QCoreApplication::instance()->installNativeEventFilter(m_impl);
+    QCoreApplication::instance()->installNativeEventFilter(m_impl.get());
 }
 
 TSleepInhibitor::~TSleepInhibitor()
 {
     m_impl->Release();
-    delete m_impl;
 }
 
 void TSleepInhibitor::Release()
