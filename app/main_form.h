@@ -133,6 +133,7 @@ private:
     void ShowRunResult(bool success, bool powerCycle);
     void ShowRunProgress(const update_run::TProgressBar& bar);
     void ShowRunError(const QString& message);
+    void AppendRunNotice(const QString& line); // a line of its own in the log, between progress texts
     void EndRun();
 
     TDeviceLibs m_libs;

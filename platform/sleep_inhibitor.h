@@ -3,10 +3,12 @@
 // it lives: a device cut off in the middle of its programming may not start
 // again.
 
+#include <QtGlobal>
+
+#include <functional>
 #include <memory>
 
 class QString;
-class QWidget;
 
 namespace platform {
 
@@ -16,8 +18,14 @@ namespace platform {
 // (no logind, no system bus) nothing is held and nothing is reported.
 class TSleepInhibitor {
 public:
-    // who: the program's name; why: what the user is told.
-    TSleepInhibitor(QWidget* window, const QString& who, const QString& why);
+    // A line for the run's log, on the GUI thread: something the user should
+    // know about the machine's sleep while devices are programmed.
+    using TNotice = std::function<void(const QString& line)>;
+
+    // window: the native handle of the window that shows the shutdown reason,
+    // or 0 (a program without a window); who: the program's name; why: what
+    // the user is told.
+    TSleepInhibitor(quintptr window, const QString& who, const QString& why, TNotice notice = {});
     ~TSleepInhibitor();
     TSleepInhibitor(const TSleepInhibitor&) = delete;
     TSleepInhibitor& operator=(const TSleepInhibitor&) = delete;

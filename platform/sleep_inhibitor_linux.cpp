@@ -20,7 +20,7 @@ struct TSleepInhibitor::TImpl {
     QDBusUnixFileDescriptor lock;
 };
 
-TSleepInhibitor::TSleepInhibitor(QWidget*, const QString& who, const QString& why) : m_impl(new TImpl)
+TSleepInhibitor::TSleepInhibitor(quintptr, const QString& who, const QString& why, TNotice) : m_impl(new TImpl)
 {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected() || !(bus.connectionCapabilities() & QDBusConnection::UnixFileDescriptorPassing))

@@ -3,7 +3,6 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QString>
-#include <QWidget>
 
 #include <windows.h>
 
@@ -38,13 +37,13 @@ struct TSleepInhibitor::TImpl : QAbstractNativeEventFilter {
     }
 };
 
-TSleepInhibitor::TSleepInhibitor(QWidget* window, const QString&, const QString& why) : m_impl(new TImpl)
+TSleepInhibitor::TSleepInhibitor(quintptr window, const QString&, const QString& why, TNotice) : m_impl(new TImpl)
 {
     m_impl->held = SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED) != 0;
     if (!m_impl->held)
         return;
-    if (window != nullptr) {
-        const auto hwnd = reinterpret_cast<HWND>(window->winId());
+    if (window != 0) {
+        const auto hwnd = reinterpret_cast<HWND>(window);
         if (ShutdownBlockReasonCreate(hwnd, reinterpret_cast<LPCWSTR>(why.utf16())))
             m_impl->reasonWindow = hwnd;
     }

@@ -87,8 +87,9 @@ void TMainForm::ProgramBtnClick()
     try {
         // No sleep or shutdown while devices are programmed and restarted. Let go
         // before the result: the power-cycle notice asks the user to shut down.
-        platform::TSleepInhibitor noSleep(this, QCoreApplication::applicationName(),
-                                          QStringLiteral("Updating device firmware"));
+        platform::TSleepInhibitor noSleep(winId(), QCoreApplication::applicationName(),
+                                          QStringLiteral("Updating device firmware"),
+                                          [this](const QString& line) { AppendRunNotice(line); });
         StatusText->setText(QStringLiteral("Programming..."));
         ShowRunProgress(update_run::TRunProgress::Empty());
         m_libs.register_printf_callback_zentu(&PrintfCallback);
@@ -181,13 +182,18 @@ void TMainForm::ShowRunProgress(const update_run::TProgressBar& bar)
     ProgressBar1->setAccessibleDescription(bar.text); // a reader gets the words the bar shows
 }
 
+void TMainForm::AppendRunNotice(const QString& line)
+{
+    TMemoLog log(*Memo1);
+    log.AppendLine(line);
+    log.ShowEnd();
+    LineOpen = false; // the next progress text starts a line of its own
+}
+
 void TMainForm::ShowRunError(const QString& message)
 {
     StatusText->setText(QStringLiteral("Failure!"));
-    TMemoLog log(*Memo1);
-    log.AppendLine(message);
-    log.ShowEnd();
-    LineOpen = false; // the next progress text starts a line of its own
+    AppendRunNotice(message);
     QCoreApplication::processEvents();
     platform::Beep(kFailureHz, kFailureMs);
 }

@@ -61,7 +61,7 @@ private slots:
     {
         QFETCH(bool, released);
         {
-            platform::TSleepInhibitor inhibitor(m_window.get(), QStringLiteral("zentuflash_gui"),
+            platform::TSleepInhibitor inhibitor(m_window->winId(), QStringLiteral("zentuflash_gui"),
                                                 QStringLiteral("Updating the firmware"));
             QVERIFY(inhibitor.IsHeld());
             QCOMPARE(CurrentState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED),
@@ -82,7 +82,7 @@ private slots:
     {
         if (RunsUnderWine())
             QSKIP("Wine has no ShutdownBlockReasonQuery: a call to it ends the program");
-        platform::TSleepInhibitor inhibitor(m_window.get(), QStringLiteral("zentuflash_gui"),
+        platform::TSleepInhibitor inhibitor(m_window->winId(), QStringLiteral("zentuflash_gui"),
                                             QStringLiteral("Updating the firmware"));
         wchar_t reason[256] = {};
         DWORD length = ARRAYSIZE(reason);
