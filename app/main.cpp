@@ -1,5 +1,5 @@
-// Program entry: one wizard at a time, then load the device libraries, create
-// the main window, run the loop.
+// Program entry: into the folder given, one wizard at a time, then load the
+// device libraries, create the main window, run the loop.
 
 #include "app/application.h"
 #include "app/main_form.h"
@@ -11,6 +11,8 @@ int main(int argc, char** argv)
     TApplication application(argc, argv);
     // Lets desktops match the window to its menu entry and icon (Wayland's app id).
     QGuiApplication::setDesktopFileName(QStringLiteral("zentuflash"));
+    if (!EnterStartFolder(QCoreApplication::arguments()))
+        return 1;
     const std::unique_ptr<platform::TInstanceLock> lock = LockSingleWizard();
     if (!lock)
         return 0;

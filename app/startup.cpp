@@ -5,6 +5,8 @@
 #include "platform/instance_lock.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace {
@@ -31,6 +33,18 @@ void ShowStartupBox(QMessageBox::Icon icon, const QString& message)
 void SetStartupErrorHandler(TStartupErrorFn handler)
 {
     StartupErrorHandler() = std::move(handler);
+}
+
+bool EnterStartFolder(const QStringList& arguments)
+{
+    if (arguments.size() < 2)
+        return true;
+    const QString folder = arguments.at(1);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir() && QDir::setCurrent(folder))
+        return true;
+    ShowStartupBox(QMessageBox::Critical,
+                   QStringLiteral("The folder %1 cannot be opened.").arg(QDir::toNativeSeparators(folder)));
+    return false;
 }
 
 std::unique_ptr<platform::TInstanceLock> LockSingleWizard()

@@ -3,6 +3,7 @@
 // window, shown. The start-up benchmark runs the same code.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -11,6 +12,13 @@ class TMainForm;
 namespace platform {
 class TInstanceLock;
 }
+
+// The wizard started on a folder (the program's arguments, the first being the
+// folder; Explorer's folder verb and zentuflash-open pass one) works in it as
+// if started from there: it becomes the working directory before the lock is
+// taken or any library loaded. Without an argument nothing changes. A folder
+// that cannot be entered is said in a box; false then, and the program ends.
+bool EnterStartFolder(const QStringList& arguments);
 
 // Takes this user's one-wizard lock; call it before any library is loaded.
 // When another wizard holds the lock it says so in a box and returns null: a

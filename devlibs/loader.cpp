@@ -3,6 +3,8 @@
 #include "platform/dynamic_library.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QStringList>
 
 namespace {
 
@@ -16,63 +18,130 @@ constexpr const char* kVaxoFile = "libvaxo_flash.so";
 constexpr const char* kZentuFile = "libzentu_flash.so";
 #endif
 
-class TResolver {
+// Resolves one library's functions into the table; stops at the first missing one.
+class TBinder {
 public:
-    TResolver(TLoadResult& result, int slot) : m_result(result), m_slot(slot) {}
+    explicit TBinder(platform::LibraryHandle library) : m_library(library) {}
 
-    bool Open(const QString& folder, const QString& file)
+    template <typename Fn> bool operator()(Fn& slot, const char* name)
     {
-        m_file = file;
-        m_library = platform::LoadLibraryFrom(folder, file);
-        m_result.handles[m_slot] = m_library;
-        if (m_library == nullptr)
-            Fail(QString());
-        return m_library != nullptr;
-    }
-
-    template <typename Fn> bool Resolve(Fn& slot, const char* name)
-    {
-        if (!m_result.message.isEmpty())
-            return false;
         void* address = platform::ResolveFunction(m_library, name);
         if (address == nullptr) {
-            Fail(QString::fromLatin1(name));
+            m_missing = QString::fromLatin1(name);
             return false;
         }
         slot = reinterpret_cast<Fn>(address);
         return true;
     }
 
+    const QString& Missing() const { return m_missing; }
+
 private:
-    void Fail(const QString& function)
+    platform::LibraryHandle m_library;
+    QString m_missing;
+};
+
+#define ZF_BIND(bind, libs, name) bind(libs.name, #name)
+
+bool BindBus(TBinder& b, TDeviceLibs& l)
+{
+    return ZF_BIND(b, l, busInitializeLibrary) && ZF_BIND(b, l, busUnloadLibrary) &&
+           ZF_BIND(b, l, busGetNumberOfChannels) && ZF_BIND(b, l, busGetChannelData) && ZF_BIND(b, l, busOpenChannel) &&
+           ZF_BIND(b, l, busFlashLeds) && ZF_BIND(b, l, busClose);
+}
+
+bool BindVaxo(TBinder& b, TDeviceLibs& l)
+{
+    return ZF_BIND(b, l, GetEan) && ZF_BIND(b, l, matchIni) && ZF_BIND(b, l, register_printf_callback) &&
+           ZF_BIND(b, l, SetFilename) && ZF_BIND(b, l, DoProgram) && ZF_BIND(b, l, cleanup_and_reset);
+}
+
+bool BindZentu(TBinder& b, TDeviceLibs& l)
+{
+    return ZF_BIND(b, l, GetEanZentu) && ZF_BIND(b, l, matchIniZentu) &&
+           ZF_BIND(b, l, register_printf_callback_zentu) && ZF_BIND(b, l, SetFilenameZentu) &&
+           ZF_BIND(b, l, DoProgramZentu) && ZF_BIND(b, l, cleanup_and_reset_zentu);
+}
+
+using TBindFn = bool (*)(TBinder&, TDeviceLibs&);
+
+// What the user reads when no copy of file could be used: the drivers when none
+// was found, else each copy that was found with why it failed, so that a broken
+// copy beside the program is told apart from a missing driver.
+QString FailureMessage(const QString& file, const QList<platform::TLoadFailure>& failures)
+{
+    if (failures.isEmpty()) {
+        return QCoreApplication::translate(
+                   "Loader", "The device library %1 could not be loaded.\n\n"
+                             "The Quorin device drivers must be installed before the firmware can be updated.")
+            .arg(file);
+    }
+    QStringList copies;
+    for (const platform::TLoadFailure& failure : failures)
+        copies << QDir::toNativeSeparators(failure.path) + QStringLiteral(": ") + failure.reason;
+    return QCoreApplication::translate(
+               "Loader", "The device library %1 could not be loaded:\n\n%2\n\n"
+                         "The Quorin device drivers must be installed (or updated) before the firmware can be "
+                         "updated. A copy named above that did not come with the drivers can be deleted.")
+        .arg(file, copies.join(QLatin1Char('\n')));
+}
+
+class TLibraryLoader {
+public:
+    TLibraryLoader(TLoadResult& result, const QString& programDir) : m_result(result), m_programDir(programDir) {}
+
+    // The copy beside the program, else (missing, broken or lacking a function)
+    // the first usable one on the system's search path.
+    bool Load(int slot, const QString& file, TBindFn bind)
     {
-        m_result.library = m_file;
-        m_result.function = function;
-        if (function.isEmpty()) {
-            m_result.message =
-                QCoreApplication::translate(
-                    "Loader", "The device library %1 could not be loaded.\n\n"
-                              "The Quorin device drivers must be installed before the firmware can be updated.")
-                    .arg(m_file);
-        } else {
-            m_result.message =
-                QCoreApplication::translate(
-                    "Loader", "The function %2 was not found in the device library %1.\n\n"
-                              "The Quorin device drivers must be installed (or updated) before the firmware "
-                              "can be updated.")
-                    .arg(m_file, function);
+        QList<platform::TLoadFailure> failures;
+        QString missingFunction;
+        platform::LibraryHandle library = platform::LoadLibraryBeside(m_programDir, file, failures);
+        if (library != nullptr && !Accept(library, bind, failures, missingFunction))
+            library = nullptr;
+        if (library == nullptr) {
+            library = platform::LoadLibraryFromSearchPath(m_programDir, file, failures);
+            if (library != nullptr && !Accept(library, bind, failures, missingFunction))
+                library = nullptr;
         }
+        if (library != nullptr) {
+            m_result.handles[slot] = library;
+            return true;
+        }
+        m_result.library = file;
+        m_result.function = missingFunction;
+        m_result.message = FailureMessage(file, failures);
+        return false;
+    }
+
+private:
+    // Keeps a copy that has every function; lets go of one that does not.
+    bool Accept(platform::LibraryHandle library, TBindFn bind, QList<platform::TLoadFailure>& failures,
+                QString& missingFunction)
+    {
+        TBinder binder(library);
+        if (bind(binder, m_result.libs))
+            return true;
+        failures.append(
+            {platform::LibraryFilePath(library), QStringLiteral("the function %1 is missing").arg(binder.Missing())});
+        if (missingFunction.isEmpty())
+            missingFunction = binder.Missing();
+        platform::UnloadLibrary(library);
+        return false;
     }
 
     TLoadResult& m_result;
-    QString m_file;
-    int m_slot;
-    platform::LibraryHandle m_library = nullptr;
+    QString m_programDir;
 };
 
-#define ZF_RESOLVE(resolver, libs, name) resolver.Resolve(libs.name, #name)
-
-TLoadResult LoadAll(const QString& programDir);
+TLoadResult LoadAll(const QString& programDir)
+{
+    TLoadResult result;
+    TLibraryLoader loader(result, programDir);
+    result.ok = loader.Load(0, BusLibraryFileName(), BindBus) && loader.Load(1, VaxoLibraryFileName(), BindVaxo) &&
+                loader.Load(2, ZentuLibraryFileName(), BindZentu);
+    return result;
+}
 
 } // namespace
 
@@ -115,35 +184,3 @@ TLoadResult LoadDeviceLibraries(const QString& programDir)
     }
     return result;
 }
-
-namespace {
-
-TLoadResult LoadAll(const QString& programDir)
-{
-    TLoadResult result;
-    TDeviceLibs& l = result.libs;
-    TResolver bus(result, 0);
-    if (!bus.Open(programDir, BusLibraryFileName()) || !ZF_RESOLVE(bus, l, busInitializeLibrary) ||
-        !ZF_RESOLVE(bus, l, busUnloadLibrary) || !ZF_RESOLVE(bus, l, busGetNumberOfChannels) ||
-        !ZF_RESOLVE(bus, l, busGetChannelData) || !ZF_RESOLVE(bus, l, busOpenChannel) ||
-        !ZF_RESOLVE(bus, l, busFlashLeds) || !ZF_RESOLVE(bus, l, busClose))
-        return result;
-
-    TResolver vaxo(result, 1);
-    if (!vaxo.Open(programDir, VaxoLibraryFileName()) || !ZF_RESOLVE(vaxo, l, GetEan) ||
-        !ZF_RESOLVE(vaxo, l, matchIni) || !ZF_RESOLVE(vaxo, l, register_printf_callback) ||
-        !ZF_RESOLVE(vaxo, l, SetFilename) || !ZF_RESOLVE(vaxo, l, DoProgram) || !ZF_RESOLVE(vaxo, l, cleanup_and_reset))
-        return result;
-
-    TResolver zentu(result, 2);
-    if (!zentu.Open(programDir, ZentuLibraryFileName()) || !ZF_RESOLVE(zentu, l, GetEanZentu) ||
-        !ZF_RESOLVE(zentu, l, matchIniZentu) || !ZF_RESOLVE(zentu, l, register_printf_callback_zentu) ||
-        !ZF_RESOLVE(zentu, l, SetFilenameZentu) || !ZF_RESOLVE(zentu, l, DoProgramZentu) ||
-        !ZF_RESOLVE(zentu, l, cleanup_and_reset_zentu))
-        return result;
-
-    result.ok = true;
-    return result;
-}
-
-} // namespace

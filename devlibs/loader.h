@@ -21,7 +21,10 @@ QString VaxoLibraryFileName();
 QString ZentuLibraryFileName();
 
 // Loads from programDir first, then the system's library search path; never
-// from the working directory. The libraries stay loaded for the process' life.
+// from the working directory. A copy in programDir that cannot be loaded or
+// lacks a function gives way to one on the search path; when none can be used,
+// the message names each copy found and why it failed. The libraries stay
+// loaded for the process' life.
 TLoadResult LoadDeviceLibraries(const QString& programDir);
 
 // Releases what a load opened; the program never does, tests do between cases.

@@ -16,7 +16,8 @@ namespace platform {
 inline constexpr int kDeviceQuietTimeMs = 300;
 
 // Calls onChange on the GUI thread when devices come or go.
-// Windows: once for every WM_DEVICECHANGE of the given window (result 1).
+// Windows: once for every WM_DEVICECHANGE of the given window (result 1),
+// from the message loop after the message has been answered.
 // Linux: usb and pci devices added, removed, bound or unbound, once per burst
 // (see kDeviceQuietTimeMs); other subsystems and "change" events never count.
 class TDeviceNotifier : public QObject {

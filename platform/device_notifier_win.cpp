@@ -10,12 +10,19 @@
 namespace platform {
 
 // WM_DEVICECHANGE is sent to every top-level window; the window's own message
-// is handled here and answered with 1, and not passed on.
+// is answered with 1 at once and not passed on. The rebuild it asks for is
+// posted and runs from the message loop, never inside the sent message: there
+// the thread may make no outgoing COM call, and a device library that asks COM
+// or WMI while it enumerates would fail. One rebuild per message, as before.
 struct TDeviceNotifier::TImpl : QAbstractNativeEventFilter {
+    TDeviceNotifier* owner;
     QPointer<QWidget> window;
     std::function<void()> onChange;
 
-    TImpl(QWidget* w, std::function<void()> change) : window(w), onChange(std::move(change)) {}
+    TImpl(TDeviceNotifier* o, QWidget* w, std::function<void()> change)
+        : owner(o), window(w), onChange(std::move(change))
+    {
+    }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override
     {
@@ -24,14 +31,16 @@ struct TDeviceNotifier::TImpl : QAbstractNativeEventFilter {
         const MSG* msg = static_cast<const MSG*>(message);
         if (msg->message != WM_DEVICECHANGE || msg->hwnd != reinterpret_cast<HWND>(window->internalWinId()))
             return false;
-        onChange();
-        *result = 1;
+        // Dropped with the notifier if it goes first.
+        QMetaObject::invokeMethod(
+            owner, [this] { onChange(); }, Qt::QueuedConnection);
+        *result = TRUE;
         return true;
     }
 };
 
 TDeviceNotifier::TDeviceNotifier(QWidget* window, std::function<void()> onChange)
-    : m_impl(new TImpl(window, std::move(onChange)))
+    : m_impl(new TImpl(this, window, std::move(onChange)))
 {
     QCoreApplication::instance()->installNativeEventFilter(m_impl);
 }

@@ -10,17 +10,28 @@ namespace platform {
 
 // The system stays awake through the thread's execution state; a shutdown
 // shows the reason on the window and is refused: a reason alone only names
-// the program while Windows shuts down all the same.
+// the program while Windows shuts down all the same. The execution state only
+// keeps the machine from idling into sleep: closing the lid or Start > Sleep
+// still suspends it, and the run's log says so, for a failure that follows.
 struct TSleepInhibitor::TImpl : QAbstractNativeEventFilter {
+    HWND window = nullptr;
     HWND reasonWindow = nullptr;
+    TNotice notice;
     bool held = false;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override
     {
-        if (eventType != "windows_generic_MSG" || static_cast<const MSG*>(message)->message != WM_QUERYENDSESSION)
+        if (eventType != "windows_generic_MSG")
             return false;
-        *result = FALSE;
-        return true;
+        const MSG* msg = static_cast<const MSG*>(message);
+        if (msg->message == WM_QUERYENDSESSION) {
+            *result = FALSE;
+            return true;
+        }
+        // Every top-level window hears of it; the run's window tells once.
+        if (msg->message == WM_POWERBROADCAST && msg->wParam == PBT_APMSUSPEND && msg->hwnd == window && notice)
+            notice(QStringLiteral("The computer is going to sleep while a device is being programmed."));
+        return false;
     }
 
     void Release()
@@ -37,8 +48,11 @@ struct TSleepInhibitor::TImpl : QAbstractNativeEventFilter {
     }
 };
 
-TSleepInhibitor::TSleepInhibitor(quintptr window, const QString&, const QString& why, TNotice) : m_impl(new TImpl)
+TSleepInhibitor::TSleepInhibitor(quintptr window, const QString&, const QString& why, TNotice notice)
+    : m_impl(new TImpl)
 {
+    m_impl->window = reinterpret_cast<HWND>(window);
+    m_impl->notice = std::move(notice);
     m_impl->held = SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED) != 0;
     if (!m_impl->held)
         return;

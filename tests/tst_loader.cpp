@@ -1,6 +1,8 @@
 // The loader: finds the libraries beside the program or on the system's search
-// path, names what is missing, and never loads a library planted in the
-// working directory or a package folder.
+// path, names what is missing, lets a broken copy beside the program give way
+// to a working one on the search path (naming the copy and why it failed when
+// there is none), and never loads a library planted in the working directory
+// or a package folder.
 
 #include "devlibs/loader.h"
 #include "platform/dynamic_library.h"
@@ -47,6 +49,68 @@ void CopySet(const QString& set, const QString& folder)
 {
     QVERIFY(CopyFakes(QStringLiteral("full"), {BusLibraryFileName(), VaxoLibraryFileName()}, folder));
     QVERIFY(CopyFakes(set, {ZentuLibraryFileName()}, folder));
+}
+
+// A copy of a stand-in library made unusable: "other architecture" (a 32-bit
+// machine in its header), "corrupt" (cut off after its headers) or "missing a
+// function" (the zentu library without matchIniZentu).
+bool PlantBrokenCopy(const QString& kind, const QString& file, const QString& folder)
+{
+    if (kind == QLatin1String("missing a function"))
+        return CopyFakes(QStringLiteral("partial"), {file}, folder);
+    QFile source(QStringLiteral(ZF_FAKES_DIR "/full/") + file);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = source.readAll();
+    if (kind == QLatin1String("corrupt")) {
+        bytes.truncate(1024);
+    } else {
+#if defined(Q_OS_WIN)
+        // The PE header's machine field: i386.
+        quint32 peOffset = 0;
+        std::memcpy(&peOffset, bytes.constData() + 0x3c, sizeof(peOffset));
+        bytes[peOffset + 4] = char(0x4c);
+        bytes[peOffset + 5] = char(0x01);
+#else
+        bytes[4] = 1; // the ELF class: 32-bit
+#endif
+    }
+    QFile copy(QDir(folder).filePath(file));
+    return copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size();
+}
+
+struct TChildRun {
+    bool finished = false;
+    int exitCode = -1;
+    QString error;
+};
+
+// A copy of this program, in a folder of its own, loads the libraries with
+// programDir as the program's folder, searchDir (when not empty) first on the
+// search path and workingDir as its working directory. On Windows the program's
+// folder is searched first, and the build's folder holds the simulated libraries.
+TChildRun LoadInChildProcess(const QString& programDir, const QString& searchDir, const QString& workingDir)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString variable = QString::fromLatin1(kSearchPathVariable);
+    const QString before = environment.value(variable);
+    if (!searchDir.isEmpty()) {
+        environment.insert(variable, QDir::toNativeSeparators(searchDir) +
+                                         (before.isEmpty() ? QString() : QDir::listSeparator() + before));
+    }
+    TChildRun run;
+    QTemporaryDir childDir;
+    const QString child = childDir.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    if (!QFile::copy(QCoreApplication::applicationFilePath(), child))
+        return run;
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(workingDir);
+    process.start(child, {QString::fromLatin1(kChildArgument), programDir});
+    run.finished = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
+    run.exitCode = process.exitCode();
+    run.error = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
 }
 
 // One row per library: "missing" is its index in kLibraries.
@@ -207,24 +271,66 @@ private slots:
         if (inWorkingDirectory)
             QVERIFY(CopyFakes(QStringLiteral("full"), kLibraries, workingDir.path()));
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const QString variable = QString::fromLatin1(kSearchPathVariable);
-        const QString before = environment.value(variable);
-        environment.insert(variable, QDir::toNativeSeparators(libraryDir.path()) +
-                                         (before.isEmpty() ? QString() : QDir::listSeparator() + before));
-        // A copy of this program in a folder of its own: on Windows the
-        // program's folder is searched first, and the build's folder holds the
-        // simulated libraries.
-        QTemporaryDir childDir;
-        const QString child = childDir.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), child));
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(workingDir.path());
-        process.start(child, {QString::fromLatin1(kChildArgument), programDir.path()});
-        QVERIFY(process.waitForFinished(60000));
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QVERIFY2((process.exitCode() == 0) == loaded, process.readAllStandardError().constData());
+        const TChildRun run =
+            LoadInChildProcess(programDir.path(), onSearchPath ? libraryDir.path() : QString(), workingDir.path());
+        QVERIFY(run.finished);
+        QVERIFY2((run.exitCode == 0) == loaded, qPrintable(run.error));
+    }
+
+    // A copy beside the program that cannot be used does not hide a working
+    // one on the search path; without one, the message names the copy and why
+    // it failed, and still asks for the drivers.
+    void brokenCopyBesideTheProgram_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("onSearchPath");
+        QTest::addColumn<QString>("reason");
+#if defined(Q_OS_WIN)
+        const QString otherArchitecture = QStringLiteral("not a 64-bit library");
+        const QString corrupt = QStringLiteral("not a 64-bit library");
+#else
+        const QString otherArchitecture = QStringLiteral("wrong ELF class: ELFCLASS32");
+        const QString corrupt = QStringLiteral("the file is cut short");
+#endif
+        const QString noFunction = QStringLiteral("the function matchIniZentu is missing");
+        for (const bool onSearchPath : {true, false}) {
+            const char* where = onSearchPath ? ", a working one on the search path" : ", no other";
+            QTest::addRow("other architecture%s", where)
+                << "other architecture" << BusLibraryFileName() << onSearchPath << otherArchitecture;
+            QTest::addRow("corrupt%s", where) << "corrupt" << BusLibraryFileName() << onSearchPath << corrupt;
+            QTest::addRow("missing a function%s", where)
+                << "missing a function" << ZentuLibraryFileName() << onSearchPath << noFunction;
+        }
+    }
+
+    void brokenCopyBesideTheProgram()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, file);
+        QFETCH(bool, onSearchPath);
+        QFETCH(QString, reason);
+        QTemporaryDir programDir;
+        QTemporaryDir libraryDir;
+        QTemporaryDir workingDir;
+        QStringList others = kLibraries;
+        others.removeAll(file);
+        QVERIFY(CopyFakes(QStringLiteral("full"), others, programDir.path()));
+        QVERIFY(PlantBrokenCopy(kind, file, programDir.path()));
+        if (onSearchPath)
+            QVERIFY(CopyFakes(QStringLiteral("full"), kLibraries, libraryDir.path()));
+
+        const TChildRun run =
+            LoadInChildProcess(programDir.path(), onSearchPath ? libraryDir.path() : QString(), workingDir.path());
+        QVERIFY(run.finished);
+        if (onSearchPath) {
+            QVERIFY2(run.exitCode == 0, qPrintable(run.error));
+            return;
+        }
+        QCOMPARE(run.exitCode, 1);
+        const QString copy = QDir::toNativeSeparators(programDir.filePath(file)) + QStringLiteral(": ") + reason;
+        QVERIFY2(run.error.contains(copy), qPrintable(run.error));
+        QVERIFY2(run.error.contains(QStringLiteral("drivers must be installed")), qPrintable(run.error));
     }
 };
 

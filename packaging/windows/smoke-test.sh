@@ -37,6 +37,8 @@ mkdir -p "$smoke/folder" "$smoke/state"
 unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM WINEQT_PLUGIN_PATH WINEQT_QPA_PLATFORM
 export WINEPREFIX="$smoke/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 export XDG_RUNTIME_DIR="$smoke/state"
+# A one-wizard lock of its own: a wizard the developer has open does not count.
+export ZENTUFLASH_INSTANCE_LOCK="zentuflash-smoke-test-$$"
 "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
     "$wine" wineboot --init > /dev/null 2>&1

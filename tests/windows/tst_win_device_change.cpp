@@ -1,9 +1,11 @@
 // WM_DEVICECHANGE as Windows sends it, on the windows platform (under Wine on a
-// virtual X display): the main window answers 1 and rebuilds its list once per
-// message, not during an update run, and a message that every top-level
-// window gets rebuilds it once, not once per window.
+// virtual X display): the main window answers 1 at once and rebuilds its list
+// once per message from the next turn of the event loop, never inside the sent
+// message, and not during an update run; a message that every top-level window
+// gets rebuilds it once, not once per window.
 
 #include "app/main_form.h"
+#include "platform/device_notifier.h"
 #include "tests/support/main_form_access.h"
 #include "tests/support/plug_world.h"
 #include "tests/support/sim_fixture.h"
@@ -15,6 +17,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <thread>
 
 #include <windows.h>
 
@@ -89,9 +92,34 @@ private slots:
         } else {
             QCOMPARE(SendMessageW(window, WM_DEVICECHANGE, kDevNodesChanged, 0), LRESULT(1));
         }
+        // Answered before the rebuild.
+        QCOMPARE(SimFixture::Calls(QStringLiteral("busGetNumberOfChannels")).size(), 0);
+        QCOMPARE(m_form->ListView->topLevelItemCount(), 1);
 
+        QCoreApplication::processEvents();
         QCOMPARE(SimFixture::Calls(QStringLiteral("busGetNumberOfChannels")).size(), duringRun ? 0 : 1);
         QCOMPARE(m_form->ListView->topLevelItemCount(), duringRun ? 1 : 2);
+    }
+
+    // As the system sends it, from another thread while this one waits in its
+    // event loop: the change is reported once, outside the sent message, where
+    // a device library may make outgoing COM calls.
+    void changeReportedOutsideTheSentMessage()
+    {
+        QWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QList<DWORD> sendStates; // InSendMessageEx at each report
+        const platform::TDeviceNotifier notifier(&window, [&] { sendStates << InSendMessageEx(nullptr); });
+        const HWND handle = reinterpret_cast<HWND>(window.winId());
+        LRESULT answer = 0;
+        std::thread sender([&] { answer = SendMessageW(handle, WM_DEVICECHANGE, kDevNodesChanged, 0); });
+        QTRY_COMPARE(sendStates.size(), 1);
+        sender.join();
+        QCOMPARE(answer, LRESULT(1));
+        QCOMPARE(sendStates.first(), DWORD(ISMEX_NOSEND));
+        QTest::qWait(100);
+        QCOMPARE(sendStates.size(), 1);
     }
 };
 

@@ -1,7 +1,8 @@
 // Keeping Windows awake during an update, on the windows platform (under Wine
 // on a virtual X display): the thread's execution state asks for the system
 // while the inhibitor is held and for nothing once it is let go, and a shutdown
-// is refused only meanwhile.
+// is refused only meanwhile; a suspend that comes all the same (the lid, Start >
+// Sleep) gives one line for the run's log.
 
 #include "platform/sleep_inhibitor.h"
 
@@ -75,6 +76,43 @@ private slots:
         }
         QCOMPARE(CurrentState(ES_CONTINUOUS), EXECUTION_STATE(ES_CONTINUOUS));
         QCOMPARE(QueryEndSession(*m_window), LRESULT(TRUE));
+    }
+
+    // The system tells every top-level window of a suspend with
+    // WM_POWERBROADCAST; sent here as it would send it.
+    void suspendWhileHeldGivesOneLine_data()
+    {
+        QTest::addColumn<int>("event");
+        QTest::addColumn<bool>("toTheRunsWindow");
+        QTest::addColumn<bool>("released");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("suspend") << int(PBT_APMSUSPEND) << true << false << 1;
+        QTest::newRow("suspend, to another window") << int(PBT_APMSUSPEND) << false << false << 0;
+        QTest::newRow("suspend after the run") << int(PBT_APMSUSPEND) << true << true << 0;
+        QTest::newRow("resume") << int(PBT_APMRESUMEAUTOMATIC) << true << false << 0;
+        QTest::newRow("power source changed") << int(PBT_APMPOWERSTATUSCHANGE) << true << false << 0;
+    }
+
+    void suspendWhileHeldGivesOneLine()
+    {
+        QFETCH(int, event);
+        QFETCH(bool, toTheRunsWindow);
+        QFETCH(bool, released);
+        QFETCH(int, lines);
+        QWidget other;
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QStringList log;
+        platform::TSleepInhibitor inhibitor(m_window->winId(), QStringLiteral("zentuflash_gui"),
+                                            QStringLiteral("Updating the firmware"),
+                                            [&log](const QString& line) { log << line; });
+        if (released)
+            inhibitor.Release();
+        const QWidget& target = toTheRunsWindow ? *m_window : other;
+        SendMessageW(reinterpret_cast<HWND>(target.winId()), WM_POWERBROADCAST, WPARAM(event), 0);
+        QCOMPARE(log.size(), lines);
+        if (lines > 0)
+            QCOMPARE(log.first(), QStringLiteral("The computer is going to sleep while a device is being programmed."));
     }
 
     // The reason is what a user sees on the shutdown screen.

@@ -1,6 +1,7 @@
 // The program itself on the windows platform (under Wine on a virtual X
 // display): without a device library, or with one lacking a function, it shows
-// one message box; Esc closes it and the program ends with exit code 1. A
+// one message box; Esc closes it and the program ends with exit code 1; so
+// does a start on a folder that does not exist, loading no device library. A
 // second start while a wizard runs shows one box and ends with exit code 0.
 
 #include "devlibs/loader.h"
@@ -87,13 +88,16 @@ bool ProgramWithFakes(const QTemporaryDir& programDir)
                      programDir.path());
 }
 
-bool Start(QProcess& gui, const QTemporaryDir& programDir)
+bool Start(QProcess& gui, const QTemporaryDir& programDir, const QStringList& arguments = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("windows"));
+    // A lock of this test's own: a wizard the developer has open does not count.
+    env.insert(QStringLiteral("ZENTUFLASH_INSTANCE_LOCK"),
+               QStringLiteral("zentuflash-tst_win_startup_box-%1").arg(QCoreApplication::applicationPid()));
     gui.setProcessEnvironment(env);
     gui.setWorkingDirectory(programDir.path());
-    gui.start(programDir.filePath(QStringLiteral("zentuflash_gui.exe")), {});
+    gui.start(programDir.filePath(QStringLiteral("zentuflash_gui.exe")), arguments);
     return gui.waitForStarted(10000);
 }
 
@@ -111,32 +115,41 @@ class TstWinStartupBox : public QObject {
     Q_OBJECT
 
 private slots:
-    void missingLibraryOrFunction_data()
+    // folder: the argument, a folder inside the program's folder ("" for none).
+    void startEndsAfterOneBox_data()
     {
         QTest::addColumn<QStringList>("full");
         QTest::addColumn<QStringList>("partial");
-        QTest::newRow("no library") << QStringList() << QStringList();
+        QTest::addColumn<QString>("folder");
+        const QStringList all{BusLibraryFileName(), VaxoLibraryFileName(), ZentuLibraryFileName()};
+        QTest::newRow("no library") << QStringList() << QStringList() << "";
         QTest::newRow("matchIniZentu missing")
-            << QStringList{BusLibraryFileName(), VaxoLibraryFileName()} << QStringList{ZentuLibraryFileName()};
+            << QStringList{BusLibraryFileName(), VaxoLibraryFileName()} << QStringList{ZentuLibraryFileName()} << "";
+        // As Explorer's folder verb starts it, on a folder that is gone meanwhile.
+        QTest::newRow("start folder missing") << all << QStringList() << "no such folder";
     }
 
-    void missingLibraryOrFunction()
+    void startEndsAfterOneBox()
     {
         QFETCH(QStringList, full);
         QFETCH(QStringList, partial);
+        QFETCH(QString, folder);
         QTemporaryDir programDir;
         QVERIFY(QFile::copy(QStringLiteral(ZF_PROGRAM), programDir.filePath(QStringLiteral("zentuflash_gui.exe"))));
         QVERIFY(CopyFakes(QStringLiteral("full"), full, programDir.path()));
         QVERIFY(CopyFakes(QStringLiteral("partial"), partial, programDir.path()));
 
         QProcess gui;
-        QVERIFY(Start(gui, programDir));
+        QVERIFY(Start(gui, programDir, folder.isEmpty() ? QStringList() : QStringList{programDir.filePath(folder)}));
         const auto stopGui = qScopeGuard([&] { Stop(gui); });
 
         const QList<HWND> boxes = WaitForWindows(gui);
         QVERIFY2(!boxes.isEmpty(), gui.readAllStandardError().right(4000).constData());
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(gui.state(), QProcess::Running); // the box waits for the user
+        // Nothing half-loaded stays behind the box.
+        for (const QString& library : {BusLibraryFileName(), VaxoLibraryFileName(), ZentuLibraryFileName()})
+            QVERIFY2(!HasLoaded(gui, library), qPrintable(library));
 
         PressEscape(boxes.first());
         QVERIFY2(gui.waitForFinished(20000), "the program did not end after the box was closed");
