@@ -77,7 +77,11 @@ links=("$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"/*
 echo "Start-menu entries: ${links[*]#"$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/"}"
 
 # The registry as the 64-bit reg.exe reads it, the view Explorer uses.
-query() { "$wine" reg query "$@" 2> /dev/null | tr -d '\r' || true; }
+# What reg query prints for a key, empty when the key (or value) is not there.
+query() {
+    local found
+    found=$("$wine" reg query "$@" 2> /dev/null) && tr -d '\r' <<< "$found" || true
+}
 verb='HKLM\Software\Classes\Directory\shell\QuorinFirmware'
 background='HKLM\Software\Classes\Directory\Background\shell\QuorinFirmware'
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorin zentuflash'
@@ -92,8 +96,9 @@ expect_value "$verb\\command" /ve "\"$install_dir\\zentuflash_gui.exe\" \"%1\""
 expect_value "$background" /ve "Update Quorin firmware from this folder"
 expect_value "$background\\command" /ve "\"$install_dir\\zentuflash_gui.exe\" \"%V\""
 expect_value "$uninstall_key" "/v UninstallString" "$install_dir\\Uninstall.exe"
-[[ -z "$(query 'HKLM\Software\WOW6432Node\Classes\Directory\shell\QuorinFirmware')" ]] ||
-    fail "the folder verb went into the 32-bit registry view"
+# Classes are shared by both views; the uninstaller's key is not.
+[[ -z "$(query 'HKLM\Software\WOW6432Node\Microsoft\Windows\CurrentVersion\Uninstall\Quorin zentuflash')" ]] ||
+    fail "the installer wrote into the 32-bit registry view"
 step_done "files and registry checked"
 
 # The installed wizard, as the folder verb starts it: on a package folder whose
@@ -132,7 +137,8 @@ press_escape_and_wait() { # expected exit code
 }
 
 start_wizard "$packages_win"
-grep -qF ") = 0 in \"$packages_win\"" "$ZELSIM_TRACE_FILE" ||
+# The trace writes a backslash as two.
+grep -qF ") = 0 in \"${packages_win//\\/\\\\}\"" "$ZELSIM_TRACE_FILE" ||
     fail "no package of $packages_win matched a device; calls: $(cat "$ZELSIM_TRACE_FILE")"
 press_escape_and_wait 0
 step_done "wizard started on a package folder"
