@@ -39,7 +39,7 @@ bool EnterStartFolder(const QStringList& arguments)
 {
     if (arguments.size() < 2)
         return true;
-    const QString folder = arguments.at(1);
+    const QString& folder = arguments.at(1);
     if (!folder.isEmpty() && QFileInfo(folder).isDir() && QDir::setCurrent(folder))
         return true;
     ShowStartupBox(QMessageBox::Critical,

@@ -28,29 +28,28 @@ QString LastDlError(const QString& path)
 
 // dlopen maps a library whose file was cut short (a broken download or copy)
 // and dies of SIGBUS on the first page past its end; glibc does not check. Such
-// a copy is refused before: the reason, or empty when dlopen may try it (it
-// tells itself what is wrong with a file that is not a library of this kind).
-QString CutShortReason(const QString& path)
+// a copy is refused before. A file that is not a library of this kind is left
+// to dlopen, which says what is wrong with it.
+bool IsCutShort(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QString cutShort = QStringLiteral("the file is cut short");
+        return false;
     ElfW(Ehdr) header{};
     if (file.read(reinterpret_cast<char*>(&header), sizeof(header)) != qint64(sizeof(header)))
-        return std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 ? cutShort : QString();
+        return std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0;
     if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != kNativeClass ||
         header.e_phentsize != sizeof(ElfW(Phdr)))
-        return QString();
+        return false;
     for (int i = 0; i < header.e_phnum; ++i) {
         ElfW(Phdr) segment{};
         if (!file.seek(qint64(header.e_phoff) + qint64(i) * header.e_phentsize) ||
             file.read(reinterpret_cast<char*>(&segment), sizeof(segment)) != qint64(sizeof(segment)))
-            return cutShort;
+            return true;
         if (segment.p_type == PT_LOAD && segment.p_offset + segment.p_filesz > quint64(file.size()))
-            return cutShort;
+            return true;
     }
-    return QString();
+    return false;
 }
 
 } // namespace
@@ -60,8 +59,8 @@ LibraryHandle LoadLibraryBeside(const QString& programFolder, const QString& fil
     const QString path = QDir(programFolder).absoluteFilePath(fileName);
     if (!QFileInfo(path).isFile())
         return nullptr;
-    if (const QString reason = CutShortReason(path); !reason.isEmpty()) {
-        failures.append({path, reason});
+    if (IsCutShort(path)) {
+        failures.append({path, QStringLiteral("the file is cut short")});
         return nullptr;
     }
     void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
