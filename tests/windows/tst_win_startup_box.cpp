@@ -158,8 +158,8 @@ private slots:
     }
 
     // A second start while a wizard runs shows one box and ends with exit code
-    // 0 on Esc, the first one running on; a wizard killed outright keeps no
-    // later start from running.
+    // 0 on Esc, the first one running on; neither a wizard killed outright nor
+    // a refused start whose box is still open keeps a later start from running.
     void secondStartWhileAWizardRuns()
     {
         QTemporaryDir programDir;
@@ -181,17 +181,20 @@ private slots:
         QCOMPARE(boxes.size(), 1);
         for (const QString& library : {BusLibraryFileName(), VaxoLibraryFileName(), ZentuLibraryFileName()})
             QVERIFY2(!HasLoaded(second, library), qPrintable(library));
-        PressEscape(boxes.first());
-        QVERIFY2(second.waitForFinished(20000), "the second wizard did not end after its box was closed");
-        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.exitCode(), 0);
         QCOMPARE(first.state(), QProcess::Running);
 
+        // The second one's box is still open: it holds nothing that would
+        // refuse the next start.
         first.kill();
         QVERIFY(first.waitForFinished(10000));
         QVERIFY(Start(next, programDir));
         QVERIFY2(WaitForWindows(next).size() == 1, next.readAllStandardError().right(4000).constData());
         QVERIFY(HasLoaded(next, BusLibraryFileName()));
+
+        PressEscape(boxes.first());
+        QVERIFY2(second.waitForFinished(20000), "the second wizard did not end after its box was closed");
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
     }
 };
 
