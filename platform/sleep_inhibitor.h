@@ -28,7 +28,7 @@ public:
     // window: the native handle of the window that shows the shutdown reason,
     // or 0 (a program without a window); who: the program's name; why: what
     // the user is told.
-    TSleepInhibitor(quintptr window, const QString& who, const QString& why, TNotice notice = {});
+    TSleepInhibitor(quintptr window, const QString& who, const QString& why, const TNotice& notice = {});
     ~TSleepInhibitor();
     TSleepInhibitor(const TSleepInhibitor&) = delete;
     TSleepInhibitor& operator=(const TSleepInhibitor&) = delete;

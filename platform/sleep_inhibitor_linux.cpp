@@ -248,7 +248,8 @@ struct TSleepInhibitor::TImpl {
     ~TImpl() { CloseDescriptor(lock); }
 };
 
-TSleepInhibitor::TSleepInhibitor(quintptr, const QString& who, const QString& why, TNotice notice) : m_impl(new TImpl)
+TSleepInhibitor::TSleepInhibitor(quintptr, const QString& who, const QString& why, const TNotice& notice)
+    : m_impl(new TImpl)
 {
     const QByteArray configured = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
     bool busy = false;

@@ -37,7 +37,8 @@ struct TSleepInhibitor::TImpl : QAbstractNativeEventFilter {
     }
 };
 
-TSleepInhibitor::TSleepInhibitor(quintptr window, const QString&, const QString& why, TNotice) : m_impl(new TImpl)
+TSleepInhibitor::TSleepInhibitor(quintptr window, const QString&, const QString& why, const TNotice&)
+    : m_impl(new TImpl)
 {
     m_impl->held = SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED) != 0;
     if (!m_impl->held)
