@@ -17,7 +17,7 @@ namespace {
 QString MutexName()
 {
     // Tests start wizards of their own beside the developer's and name a lock of their own.
-    const QString name = qEnvironmentVariable("ZENTUFLASH_INSTANCE_LOCK");
+    const QString name = qEnvironmentVariable(kInstanceLockVariable);
     return QStringLiteral("Global\\") + (name.isEmpty() ? QStringLiteral("zentuflash_gui-one-wizard") : name);
 }
 

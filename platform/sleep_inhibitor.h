@@ -13,9 +13,12 @@ class QString;
 namespace platform {
 
 // Linux: a logind "block" inhibitor for sleep, idle and shutdown, taken on
-// the system bus. Windows: the system kept awake and a shutdown block reason
-// on the window, shutdown refused while held. Where the service is missing
-// (no logind, no system bus) nothing is held and nothing is reported.
+// the system bus. The constructor waits for logind's answer for a few seconds
+// at most, the window live meanwhile and the user's input held back; a bus or
+// logind that has not answered by then leaves nothing held, and the notice
+// says so. Windows: the system kept awake and a shutdown block reason on the
+// window, shutdown refused while held. Where the service is missing (no
+// logind, no system bus) nothing is held and nothing is reported.
 class TSleepInhibitor {
 public:
     // A line for the run's log, on the GUI thread: something the user should
@@ -25,7 +28,7 @@ public:
     // window: the native handle of the window that shows the shutdown reason,
     // or 0 (a program without a window); who: the program's name; why: what
     // the user is told.
-    TSleepInhibitor(quintptr window, const QString& who, const QString& why, TNotice notice = {});
+    TSleepInhibitor(quintptr window, const QString& who, const QString& why, const TNotice& notice = {});
     ~TSleepInhibitor();
     TSleepInhibitor(const TSleepInhibitor&) = delete;
     TSleepInhibitor& operator=(const TSleepInhibitor&) = delete;

@@ -48,11 +48,11 @@ struct TSleepInhibitor::TImpl : QAbstractNativeEventFilter {
     }
 };
 
-TSleepInhibitor::TSleepInhibitor(quintptr window, const QString&, const QString& why, TNotice notice)
+TSleepInhibitor::TSleepInhibitor(quintptr window, const QString&, const QString& why, const TNotice& notice)
     : m_impl(new TImpl)
 {
     m_impl->window = reinterpret_cast<HWND>(window);
-    m_impl->notice = std::move(notice);
+    m_impl->notice = notice;
     m_impl->held = SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED) != 0;
     if (!m_impl->held)
         return;

@@ -109,12 +109,8 @@ private slots:
         QString error;
         QVERIFY2(display.Start(error), qPrintable(error));
 
-        QTemporaryDir runtimeDir; // a wizard the developer has open does not count
-        QProcessEnvironment env = display.Environment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
-
         QProcess gui;
-        gui.setProcessEnvironment(env);
+        gui.setProcessEnvironment(display.Environment()); // with a lock of its own
         gui.setWorkingDirectory(programDir.path());
         gui.start(program, {});
         QVERIFY(gui.waitForStarted(5000));

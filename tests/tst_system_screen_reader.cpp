@@ -3,10 +3,13 @@
 // which starts the accessibility bus and its registry (at-spi2-core) on
 // demand. The test drives the wizard through the bus, reads the window while
 // the simulator holds a programming call, and hears what the window announces.
+// With a system bus that never answers, the window still answers the reader
+// while the run waits for it.
 
 // libatspi first: GLib's headers use names that Qt defines as macros.
-#include <atspi/atspi.h>
+#include "tst_system_screen_reader_atspi.h"
 
+#include "tests/support/mute_bus.h"
 #include "tests/support/test_support.h"
 #include "tests/support/virtual_display.h"
 #include "tst_update_run_world.h"
@@ -40,160 +43,7 @@ program_blocks = 2
 )";
 
 const QString kFirstProgressLine = QStringLiteral("zentu_flash: programming device 3 (zmely)");
-constexpr int kPatienceMs = 30000;
-
-struct TUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-using TAccessible = std::unique_ptr<AtspiAccessible, TUnref>;
-
-// A text that libatspi hands over, freed here; a failed call reads as "<error: ...>".
-QString Take(gchar* text, GError* error)
-{
-    if (error != nullptr) {
-        QString message = QStringLiteral("<error: %1>").arg(QString::fromUtf8(error->message));
-        g_error_free(error);
-        g_free(text);
-        return message;
-    }
-    QString result = QString::fromUtf8(text);
-    g_free(text);
-    return result;
-}
-
-QString Name(AtspiAccessible* object)
-{
-    GError* error = nullptr;
-    gchar* name = atspi_accessible_get_name(object, &error);
-    return Take(name, error);
-}
-
-QString Description(AtspiAccessible* object)
-{
-    GError* error = nullptr;
-    gchar* description = atspi_accessible_get_description(object, &error);
-    return Take(description, error);
-}
-
-// The whole text of an object with a text interface.
-QString TextOf(AtspiAccessible* object)
-{
-    std::unique_ptr<AtspiText, TUnref> text(atspi_accessible_get_text_iface(object));
-    if (!text)
-        return QStringLiteral("<no text>");
-    GError* error = nullptr;
-    const gint count = atspi_text_get_character_count(text.get(), &error);
-    if (error != nullptr)
-        return Take(nullptr, error);
-    gchar* all = atspi_text_get_text(text.get(), 0, count, &error);
-    return Take(all, error);
-}
-
-// "value/maximum description" of a progress bar.
-QString BarOf(AtspiAccessible* object)
-{
-    std::unique_ptr<AtspiValue, TUnref> value(atspi_accessible_get_value_iface(object));
-    if (!value)
-        return QStringLiteral("<no value>");
-    GError* error = nullptr;
-    const double current = atspi_value_get_current_value(value.get(), &error);
-    const double maximum = error == nullptr ? atspi_value_get_maximum_value(value.get(), &error) : 0;
-    if (error != nullptr)
-        return Take(nullptr, error);
-    return QStringLiteral("%1/%2 %3").arg(current).arg(maximum).arg(Description(object)).trimmed();
-}
-
-bool HasState(AtspiAccessible* object, AtspiStateType state)
-{
-    std::unique_ptr<AtspiStateSet, TUnref> states(atspi_accessible_get_state_set(object));
-    return states && atspi_state_set_contains(states.get(), state);
-}
-
-// The first object below root (depth first, root included) that has the role and the name.
-TAccessible Find(AtspiAccessible* root, AtspiRole role, const QString& name)
-{
-    GError* error = nullptr;
-    if (atspi_accessible_get_role(root, &error) == role && error == nullptr && Name(root) == name)
-        return TAccessible(ATSPI_ACCESSIBLE(g_object_ref(root)));
-    g_clear_error(&error);
-    const gint count = atspi_accessible_get_child_count(root, &error);
-    g_clear_error(&error);
-    for (gint i = 0; i < count; ++i) {
-        TAccessible child(atspi_accessible_get_child_at_index(root, i, &error));
-        g_clear_error(&error);
-        if (!child)
-            continue;
-        if (TAccessible found = Find(child.get(), role, name))
-            return found;
-    }
-    return nullptr;
-}
-
-// The first target of the object's relation of that type.
-TAccessible Related(AtspiAccessible* object, AtspiRelationType type)
-{
-    GError* error = nullptr;
-    GArray* relations = atspi_accessible_get_relation_set(object, &error);
-    g_clear_error(&error);
-    TAccessible target;
-    for (guint i = 0; relations != nullptr && i < relations->len; ++i) {
-        AtspiRelation* relation = g_array_index(relations, AtspiRelation*, i);
-        if (!target && atspi_relation_get_relation_type(relation) == type && atspi_relation_get_n_targets(relation) > 0)
-            target.reset(atspi_relation_get_target(relation, 0));
-        g_object_unref(relation);
-    }
-    if (relations != nullptr)
-        g_array_free(relations, TRUE);
-    return target;
-}
-
-// Gives the object's "Press" action, as a reader's user does; false when it has none.
-bool Press(AtspiAccessible* object)
-{
-    std::unique_ptr<AtspiAction, TUnref> action(atspi_accessible_get_action_iface(object));
-    GError* error = nullptr;
-    const gint count = action ? atspi_action_get_n_actions(action.get(), &error) : 0;
-    g_clear_error(&error);
-    for (gint i = 0; i < count; ++i) {
-        if (Take(atspi_action_get_action_name(action.get(), i, &error), error) == QLatin1String("Press")) {
-            const bool done = atspi_action_do_action(action.get(), i, &error);
-            g_clear_error(&error);
-            return done;
-        }
-    }
-    return false;
-}
-
-// Hands libatspi the events that have come, then waits a little.
-void Pump()
-{
-    while (g_main_context_iteration(nullptr, FALSE)) {}
-    QTest::qWait(20);
-}
-
-// Reads until the text read is accepted or the patience runs out; the last text read.
-QString ReadUntil(const std::function<QString()>& read, const std::function<bool(const QString&)>& accept)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QString text = read();
-    while (!accept(text) && clock.elapsed() < kPatienceMs) {
-        Pump();
-        text = read();
-    }
-    return text;
-}
-
-QString ReadUntilIs(const std::function<QString()>& read, const QString& wanted)
-{
-    return ReadUntil(read, [&wanted](const QString& text) { return text == wanted; });
-}
-
-bool WaitUntil(const std::function<bool()>& done)
-{
-    return ReadUntilIs([&done] { return done() ? QStringLiteral("yes") : QStringLiteral("no"); },
-                       QStringLiteral("yes")) == QLatin1String("yes");
-}
+const QString kNotAwake = QStringLiteral("The system could not be kept awake for this run.");
 
 // A D-Bus session of the test's own; the accessibility bus starts on demand in it.
 class TSessionBus {
@@ -302,49 +152,16 @@ private slots:
     void readerFollowsTheRun()
     {
         QProcess gui;
-        QProcessEnvironment environment = m_screen.Environment();
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.Address());
-        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("ZELSIM_SCENARIO"), m_folder.filePath(QStringLiteral("scenario.txt")));
-        gui.setProcessEnvironment(environment);
-        gui.setWorkingDirectory(m_folder.path());
-        gui.setProcessChannelMode(QProcess::ForwardedChannels);
-        gui.start(TestBinaryDir() + QStringLiteral("/zentuflash_gui"), {});
-        QVERIFY2(gui.waitForStarted(5000), qPrintable(gui.errorString()));
+        TWindow window;
         const auto stopGui = qScopeGuard([&] { StopProcess(gui); });
-
-        TAccessible app = FindApplication(gui);
-        QVERIFY2(app, "the program did not show up on the accessibility bus");
-        // Every read asks the program, as the window changes under the reader.
-        atspi_accessible_set_cache_mask(app.get(), ATSPI_CACHE_NONE);
-
-        const TAccessible next = Find(app.get(), ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Next >>"));
-        const TAccessible selectAll = Find(app.get(), ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Select All"));
-        const TAccessible start = Find(app.get(), ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Start Upgrade"));
-        const TAccessible close = Find(app.get(), ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Close"));
-        const TAccessible caption = Find(app.get(), ATSPI_ROLE_LABEL, QStringLiteral("Status:"));
-        const TAccessible log = Find(app.get(), ATSPI_ROLE_TEXT, QStringLiteral("Log"));
-        const TAccessible bar = Find(app.get(), ATSPI_ROLE_PROGRESS_BAR, QStringLiteral("Progress"));
-        QVERIFY(next && selectAll && start && close && caption && log && bar);
-        // The caption labels the status, and the status is labelled by it.
-        const TAccessible status = Related(caption.get(), ATSPI_RELATION_LABEL_FOR);
-        QVERIFY(status);
-        const TAccessible statusCaption = Related(status.get(), ATSPI_RELATION_LABELLED_BY);
-        QVERIFY(statusCaption);
-        QCOMPARE(Name(statusCaption.get()), QStringLiteral("Status:"));
-
-        // A click lands a moment after its press; each press waits for the one before.
-        QVERIFY(Press(next.get()));
-        QVERIFY(WaitUntil([&] { return HasState(selectAll.get(), ATSPI_STATE_SHOWING); }));
-        QVERIFY(Press(selectAll.get()));
-        QVERIFY(WaitUntil([&] { return HasState(next.get(), ATSPI_STATE_SENSITIVE); }));
-        QVERIFY(Press(next.get()));
+        QVERIFY(StartOnTheUpdatePage(gui, {}, window));
+        const TAccessible& status = window.status;
+        const TAccessible& log = window.log;
+        const TAccessible& bar = window.bar;
         const auto statusName = [&] { return Name(status.get()); };
-        QCOMPARE(ReadUntilIs(statusName, QStringLiteral("Ready to start programming...")),
-                 QStringLiteral("Ready to start programming..."));
         QCOMPARE(BarOf(bar.get()), QStringLiteral("0/1"));
 
-        QVERIFY(Press(start.get()));
+        QVERIFY(Press(window.start.get()));
         QCOMPARE(ReadUntil(statusName, [](const QString& text) { return text.startsWith("Programming device"); }),
                  QStringLiteral("Programming device 3..."));
         const QString logText =
@@ -370,13 +187,109 @@ private slots:
         QVERIFY(Heard(log.get(), "text-changed:insert").join(QString()).contains("zentu_flash: programming device 3"));
         QVERIFY(!Heard(bar.get(), "accessible-value").isEmpty());
 
-        QVERIFY(Press(close.get()));
+        QVERIFY(Press(window.close.get()));
         QVERIFY2(gui.waitForFinished(15000), "the program did not end after Close");
         QCOMPARE(gui.exitStatus(), QProcess::NormalExit);
         QCOMPARE(gui.exitCode(), 0);
     }
 
+    // A system bus that takes the connection and never answers: while the run
+    // waits for it (three seconds) the reader still reads the window, which
+    // has not moved on; then the run goes on, says so in the log and succeeds.
+    void systemBusNeverAnswers_theWindowAnswersTheReaderMeanwhile()
+    {
+        TMuteBus mute;
+        QString error;
+        QVERIFY2(mute.Start(error), qPrintable(error));
+        QProcess gui;
+        TWindow window;
+        const auto stopGui = qScopeGuard([&] { StopProcess(gui); });
+        QVERIFY(StartOnTheUpdatePage(gui, {{QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), mute.Address()}}, window));
+
+        QVERIFY(Press(window.start.get()));
+        QVERIFY2(mute.WaitForClient(kPatienceMs), "the run did not ask the system bus");
+
+        // Read at once, well inside the deadline: the run is still waiting.
+        QElapsedTimer clock;
+        clock.start();
+        const QString statusWhileWaiting = Name(window.status.get());
+        const QString logWhileWaiting = TextOf(window.log.get());
+        const QString barWhileWaiting = BarOf(window.bar.get());
+        qInfo("the reader read the waiting window in %lld ms", clock.elapsed());
+        QCOMPARE(statusWhileWaiting, QStringLiteral("Ready to start programming..."));
+        QVERIFY2(!logWhileWaiting.startsWith('<') && !logWhileWaiting.contains(kNotAwake), qPrintable(logWhileWaiting));
+        QCOMPARE(barWhileWaiting, QStringLiteral("0/1"));
+
+        QCOMPARE(ReadUntilIs([&] { return Name(window.status.get()); }, QStringLiteral("Success!")),
+                 QStringLiteral("Success!"));
+        QVERIFY(TextOf(window.log.get()).split('\n').contains(kNotAwake));
+        QVERIFY(Press(window.close.get()));
+        QVERIFY2(gui.waitForFinished(15000), "the program did not end after Close");
+        QCOMPARE(gui.exitCode(), 0);
+    }
+
 private:
+    // What the tests read and press of the window.
+    struct TWindow {
+        TAccessible app, next, selectAll, start, close, caption, log, bar, status;
+    };
+
+    // Starts the program with extra variables and, through the bus, goes to
+    // the Update Firmware page with every device ticked.
+    bool StartOnTheUpdatePage(QProcess& gui, const QList<std::pair<QString, QByteArray>>& extra, TWindow& window)
+    {
+        QProcessEnvironment environment = m_screen.Environment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.Address());
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("ZELSIM_SCENARIO"), m_folder.filePath(QStringLiteral("scenario.txt")));
+        for (const auto& [name, value] : extra)
+            environment.insert(name, QString::fromLocal8Bit(value));
+        gui.setProcessEnvironment(environment);
+        gui.setWorkingDirectory(m_folder.path());
+        gui.setProcessChannelMode(QProcess::ForwardedChannels);
+        gui.start(TestBinaryDir() + QStringLiteral("/zentuflash_gui"), {});
+        [&] { QVERIFY2(gui.waitForStarted(5000), qPrintable(gui.errorString())); }();
+        if (QTest::currentTestFailed())
+            return false;
+        [&] { FindWindow(gui, window); }();
+        return !QTest::currentTestFailed();
+    }
+
+    void FindWindow(const QProcess& gui, TWindow& window)
+    {
+        window.app = FindApplication(gui);
+        QVERIFY2(window.app, "the program did not show up on the accessibility bus");
+        AtspiAccessible* app = window.app.get();
+        // Every read asks the program, as the window changes under the reader.
+        atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
+
+        window.next = Find(app, ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Next >>"));
+        window.selectAll = Find(app, ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Select All"));
+        window.start = Find(app, ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Start Upgrade"));
+        window.close = Find(app, ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Close"));
+        window.caption = Find(app, ATSPI_ROLE_LABEL, QStringLiteral("Status:"));
+        window.log = Find(app, ATSPI_ROLE_TEXT, QStringLiteral("Log"));
+        window.bar = Find(app, ATSPI_ROLE_PROGRESS_BAR, QStringLiteral("Progress"));
+        QVERIFY(window.next && window.selectAll && window.start && window.close && window.caption && window.log &&
+                window.bar);
+        // The caption labels the status, and the status is labelled by it.
+        window.status = Related(window.caption.get(), ATSPI_RELATION_LABEL_FOR);
+        QVERIFY(window.status);
+        const TAccessible statusCaption = Related(window.status.get(), ATSPI_RELATION_LABELLED_BY);
+        QVERIFY(statusCaption);
+        QCOMPARE(Name(statusCaption.get()), QStringLiteral("Status:"));
+
+        // A click lands a moment after its press; each press waits for the one before.
+        QVERIFY(Press(window.next.get()));
+        QVERIFY(WaitUntil([&] { return HasState(window.selectAll.get(), ATSPI_STATE_SHOWING); }));
+        QVERIFY(Press(window.selectAll.get()));
+        QVERIFY(WaitUntil([&] { return HasState(window.next.get(), ATSPI_STATE_SENSITIVE); }));
+        QVERIFY(Press(window.next.get()));
+        QCOMPARE(
+            ReadUntilIs([&] { return Name(window.status.get()); }, QStringLiteral("Ready to start programming...")),
+            QStringLiteral("Ready to start programming..."));
+    }
+
     // The program's application on the desktop, once it has registered.
     TAccessible FindApplication(const QProcess& gui)
     {

@@ -1,8 +1,11 @@
 // The update run keeps the machine from sleeping: a logind inhibitor, taken on
 // a private system bus from python-dbusmock's logind template, is held from
 // Start Upgrade until the devices are restarted, on every way the run ends,
-// and a machine without logind or without a system bus still runs.
+// and a machine without logind or without a system bus still runs. A bus or a
+// logind that does not answer holds the run for the deadline alone, with the
+// window live, and leaves no descriptor behind.
 
+#include "tests/support/mute_bus.h"
 #include "tests/support/test_support.h"
 #include "tst_update_run_world.h"
 
@@ -10,7 +13,10 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTimer>
 
 using run_world::Card;
 using run_world::kSuccessTones;
@@ -18,6 +24,23 @@ using run_world::kSuccessTones;
 namespace {
 
 const QString kLogind = QStringLiteral("org.freedesktop.login1");
+const QString kNotAwake = QStringLiteral("The system could not be kept awake for this run.");
+
+// logind's Inhibit as the template has it, but answering after five seconds.
+const char* const kSlowInhibit = "import os, time\n"
+                                 "from gi.repository import GLib\n"
+                                 "from dbusmock import mockobject as mo\n"
+                                 "time.sleep(5)\n"
+                                 "entry = (args[0], args[1], args[2], args[3], 1000, 123456)\n"
+                                 "mo.inhibitors = getattr(mo, 'inhibitors', []) + [entry]\n"
+                                 "r, w = os.pipe()\n"
+                                 "def dropped(fd, cond, entry=entry, mo=mo, os=os):\n"
+                                 "    os.close(fd)\n"
+                                 "    mo.inhibitors.remove(entry)\n"
+                                 "    return False\n"
+                                 "GLib.unix_fd_add_full(GLib.PRIORITY_HIGH, r, GLib.IO_HUP, dropped)\n"
+                                 "GLib.idle_add(os.close, w)\n"
+                                 "ret = w\n";
 
 // A system bus that anyone may use; %1 is the folder of its socket.
 const char* const kBusConfig = "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
@@ -117,6 +140,19 @@ public:
         return inhibitors;
     }
 
+    QByteArray Address() const { return m_address; }
+
+    // From now on logind's double takes five seconds to answer Inhibit.
+    bool SlowDownInhibit()
+    {
+        const QDBusMessage reply = Probe().call(
+            QDBusMessage::createMethodCall(kLogind, QStringLiteral("/org/freedesktop/login1"),
+                                           QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddMethod"))
+            << QStringLiteral("org.freedesktop.login1.Manager") << QStringLiteral("Inhibit") << QStringLiteral("ssss")
+            << QStringLiteral("h") << QString::fromLatin1(kSlowInhibit));
+        return reply.type() == QDBusMessage::ReplyMessage;
+    }
+
     void StopLogind() { StopProcess(m_logind); }
     void StopBus()
     {
@@ -132,13 +168,23 @@ private:
 };
 
 TPrivateSystemBus* g_bus = nullptr;
-QList<QStringList> g_seen; // the inhibitors at each identity call of the run
+QList<QStringList> g_seen;     // the inhibitors at each identity call of the run
+int* g_ticks = nullptr;        // a timer's ticks so far, while a test counts them
+int g_ticksAtFirstDevice = -1; // and their number at the run's first identity call
 
 // The device list's rebuilds ask for identities too; only the run's calls count.
 int32_t ZEL_API IdentityNotingInhibitors(const char* tag, int32_t card, int32_t* id1, int32_t* id2)
 {
     if (MainForm != nullptr && TMainFormTestAccess::DoNotUpdateList(*MainForm))
         g_seen << g_bus->Inhibitors();
+    return SimFixture::Libs().GetEanZentu(tag, card, id1, id2);
+}
+
+int32_t ZEL_API IdentityNotingTicks(const char* tag, int32_t card, int32_t* id1, int32_t* id2)
+{
+    if (g_ticks != nullptr && g_ticksAtFirstDevice < 0 && MainForm != nullptr &&
+        TMainFormTestAccess::DoNotUpdateList(*MainForm))
+        g_ticksAtFirstDevice = *g_ticks;
     return SimFixture::Libs().GetEanZentu(tag, card, id1, id2);
 }
 
@@ -151,6 +197,20 @@ QString Held()
 {
     return QStringLiteral("sleep:idle:shutdown|") + QCoreApplication::applicationName() +
            QStringLiteral("|Updating device firmware|block");
+}
+
+// The pipes and sockets this process has open: "pipe:[...]", "socket:[...]".
+QStringList OpenPipesAndSockets()
+{
+    QStringList open;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        if (target.contains(QLatin1String("pipe:")) || target.contains(QLatin1String("socket:")))
+            open << target;
+    }
+    open.sort();
+    return open;
 }
 
 } // namespace
@@ -174,6 +234,8 @@ private slots:
     {
         m_world.Stop();
         g_seen.clear();
+        g_ticksAtFirstDevice = -1;
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_bus.Address());
     }
 
     // Held at every device of the run, once; gone when the run is over.
@@ -235,6 +297,61 @@ private slots:
         QCOMPARE(heldAtTheNotice, QStringList());
     }
 
+    // A bus that never answers, and a logind that answers after five seconds:
+    // the run waits for the deadline (three seconds) with its window live,
+    // then goes on without the inhibitor and says so in the log. No socket or
+    // descriptor of the request is left open, the late answer's neither.
+    void unansweredRequest_theRunGoesOnAfterTheDeadline_data()
+    {
+        QTest::addColumn<bool>("muteBus");
+        QTest::newRow("bus socket that never answers") << true;
+        QTest::newRow("logind whose Inhibit takes 5 s") << false;
+    }
+
+    void unansweredRequest_theRunGoesOnAfterTheDeadline()
+    {
+        QFETCH(bool, muteBus);
+        TMuteBus mute;
+        QString error;
+        if (muteBus) {
+            QVERIFY2(mute.Start(error), qPrintable(error));
+            qputenv("DBUS_SYSTEM_BUS_ADDRESS", mute.Address());
+        } else {
+            QVERIFY(m_bus.SlowDownInhibit());
+        }
+        TDeviceLibs libs = SimFixture::Libs();
+        libs.GetEanZentu = &IdentityNotingTicks;
+        QVERIFY2(m_world.Start(Card("zmely_usb", 0, "11 22"), {".:11:22"}, error, &libs), qPrintable(error));
+        m_world.TickAndGoToUpdatePage({0});
+        const QStringList openBefore = OpenPipesAndSockets();
+        // The window's own timer ticks while the run waits, up to the first device.
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(50);
+        g_ticks = &ticks;
+        QElapsedTimer clock;
+        clock.start();
+
+        Form().ProgramBtnClick();
+
+        const qint64 elapsedMs = clock.elapsed();
+        g_ticks = nullptr;
+        qInfo("the run ended after %lld ms; the timer ticked %d times before the first device", elapsedMs,
+              g_ticksAtFirstDevice);
+        QCOMPARE(Form().StatusText->text(), QStringLiteral("Success!"));
+        QCOMPARE(m_world.FlashCallsOf("DoProgramZentu").size(), 1);
+        QCOMPARE(m_world.LogLines().filter(kNotAwake), QStringList{kNotAwake});
+        QVERIFY2(g_ticksAtFirstDevice >= 20, "the window stood still while the run waited");
+        // A frozen window would never get here; the bound only keeps a hang from passing.
+        QVERIFY2(elapsedMs < 15000, "the run waited far past the deadline");
+        if (muteBus)
+            QVERIFY2(mute.WaitForClient(5000), "the run never asked the mute bus");
+        QTRY_COMPARE_WITH_TIMEOUT(OpenPipesAndSockets(), openBefore, 10000);
+        if (!muteBus)
+            QTRY_COMPARE_WITH_TIMEOUT(m_bus.Inhibitors(), QStringList(), 10000);
+    }
+
     // No logind on the bus, then no system bus at all: the run goes on as ever.
     void withoutLogind_theRunSucceeds_data()
     {
@@ -259,6 +376,7 @@ private slots:
         QCOMPARE(m_world.tones.join(' '), kSuccessTones);
         QCOMPARE(m_world.FlashCallsOf("DoProgramZentu").size(), 1);
         QVERIFY(m_world.LogLines().filter(QStringLiteral("Error")).isEmpty());
+        QVERIFY(m_world.LogLines().filter(kNotAwake).isEmpty());
     }
 };
 

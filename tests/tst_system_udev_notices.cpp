@@ -1,7 +1,8 @@
 // Device notices from udev, on the window's own libudev monitor fed by
 // umockdev (the test runs under umockdev-wrapper): only usb and pci devices
 // added, removed, bound or unbound rebuild the list, a burst rebuilds it once
-// after the quiet time, and nothing rebuilds it during an update run.
+// after the quiet time (which each notice starts again), and nothing rebuilds
+// it during an update run.
 
 // GLib's headers use "signals" as a name, which Qt's headers make a keyword.
 #include <umockdev.h>
@@ -9,6 +10,7 @@
 #include "platform/device_notifier.h"
 #include "tst_update_run_world.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <vector>
@@ -123,13 +125,22 @@ class TstSystemUdevNotices : public QObject {
         return true;
     }
 
-    // The notices one after the other, each read by the window before the next.
-    void Send(const QList<TNotice>& notices)
+    // The notices one after the other, each read by the window before the
+    // next, gapMs apart; the longest gap there was.
+    qint64 Send(const QList<TNotice>& notices, int gapMs = 0)
     {
+        QElapsedTimer sinceLast;
+        qint64 longestGap = 0;
         for (const TNotice& notice : notices) {
+            if (sinceLast.isValid()) {
+                QTest::qWait(gapMs);
+                longestGap = std::max(longestGap, sinceLast.elapsed());
+            }
             m_bed->Send(notice);
             QCoreApplication::processEvents();
+            sinceLast.start();
         }
+        return longestGap;
     }
 
 private slots:
@@ -156,12 +167,14 @@ private slots:
     void notices_data()
     {
         QTest::addColumn<QList<TNotice>>("notices");
+        QTest::addColumn<int>("gapMs");
         QTest::addColumn<int>("rebuilds");
+        const int together = 0;
 
-        QTest::newRow("usb add") << QList<TNotice>{{"usb", "add"}} << 1;
-        QTest::newRow("usb remove") << QList<TNotice>{{"usb", "remove"}} << 1;
-        QTest::newRow("usb interface unbind") << QList<TNotice>{{"usb interface", "unbind"}} << 1;
-        QTest::newRow("pci bind") << QList<TNotice>{{"pci", "bind"}} << 1;
+        QTest::newRow("usb add") << QList<TNotice>{{"usb", "add"}} << together << 1;
+        QTest::newRow("usb remove") << QList<TNotice>{{"usb", "remove"}} << together << 1;
+        QTest::newRow("usb interface unbind") << QList<TNotice>{{"usb interface", "unbind"}} << together << 1;
+        QTest::newRow("pci bind") << QList<TNotice>{{"pci", "bind"}} << together << 1;
         // One plug: the device, its interface, the drivers, the serial port of the
         // interface, and the kernel's second thoughts.
         QTest::newRow("ten notices of one plug") << QList<TNotice>{{"usb", "add"},
@@ -174,22 +187,31 @@ private slots:
                                                                    {"usb interface", "unbind"},
                                                                    {"usb interface", "bind"},
                                                                    {"usb", "change"}}
-                                                 << 1;
-        QTest::newRow("battery change") << QList<TNotice>{{"battery", "change"}} << 0;
-        QTest::newRow("battery add") << QList<TNotice>{{"battery", "add"}} << 0;
-        QTest::newRow("usb change") << QList<TNotice>{{"usb", "change"}} << 0;
-        QTest::newRow("serial port add") << QList<TNotice>{{"tty", "add"}} << 0;
-        QTest::newRow("a minute of battery changes") << QList<TNotice>(10, TNotice{"battery", "change"}) << 0;
+                                                 << together << 1;
+        // A plug whose notices come spread out: each one starts the quiet time again.
+        QTest::newRow("four notices, each half the quiet time apart")
+            << QList<TNotice>{{"usb", "add"}, {"usb interface", "add"}, {"usb interface", "bind"}, {"usb", "bind"}}
+            << platform::kDeviceQuietTimeMs / 2 << 1;
+        QTest::newRow("battery change") << QList<TNotice>{{"battery", "change"}} << together << 0;
+        QTest::newRow("battery add") << QList<TNotice>{{"battery", "add"}} << together << 0;
+        QTest::newRow("usb change") << QList<TNotice>{{"usb", "change"}} << together << 0;
+        QTest::newRow("serial port add") << QList<TNotice>{{"tty", "add"}} << together << 0;
+        QTest::newRow("a minute of battery changes")
+            << QList<TNotice>(10, TNotice{"battery", "change"}) << together << 0;
     }
 
     void notices()
     {
         QFETCH(QList<TNotice>, notices);
+        QFETCH(int, gapMs);
         QFETCH(int, rebuilds);
         QString error;
         QVERIFY2(StartWorld(40, error), qPrintable(error));
 
-        Send(notices);
+        const qint64 longestGap = Send(notices, gapMs);
+        // A machine too busy to keep the gaps well inside the quiet time cannot tell.
+        if (gapMs > 0 && longestGap > platform::kDeviceQuietTimeMs * 4 / 5)
+            QSKIP(qPrintable(QStringLiteral("two notices came %1 ms apart").arg(longestGap)));
 
         if (rebuilds > 0)
             QTRY_COMPARE(Rebuilds(), rebuilds);

@@ -1,5 +1,6 @@
 #include "tests/support/virtual_display.h"
 
+#include "platform/instance_lock.h"
 #include "tests/support/test_support.h"
 
 #include <QRegularExpression>
@@ -44,6 +45,10 @@ QProcessEnvironment TVirtualDisplay::Environment() const
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), m_name);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // A one-wizard lock of the display's own: wizards started here see each
+    // other, and not a wizard the user has open meanwhile.
+    env.insert(QString::fromLatin1(platform::kInstanceLockVariable),
+               QStringLiteral("zentuflash-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(m_name.mid(1)));
     return env;
 }
 

@@ -20,7 +20,8 @@ public:
 
     // ":N"
     QString Name() const { return m_name; }
-    // The system's environment with this display for the xcb platform.
+    // The system's environment with this display for the xcb platform, and a
+    // one-wizard lock of the display's own.
     QProcessEnvironment Environment() const;
     // Runs xdotool with args here; its standard output, trimmed.
     QByteArray XDoTool(const QStringList& args) const;
