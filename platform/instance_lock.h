@@ -14,14 +14,15 @@ inline constexpr char kInstanceLockVariable[] = "ZENTUFLASH_INSTANCE_LOCK";
 
 class TInstanceLock {
 public:
-    // Takes the user's lock, or finds it held by another running wizard. The
-    // lock goes with the process that holds it, however that ends. Linux: the
-    // name "zentuflash-<user id>" among the abstract Unix sockets, the same
-    // whatever the environment says. Windows: the mutex "Global\\zentuflash_gui-
-    // one-wizard", which the other integrity levels and users may wait on. A
-    // lock that cannot be taken at all (no
-    // socket, a name that cannot be bound, one another user holds) is said on
-    // standard error and the wizard runs without it.
+    // Takes the lock, or finds it held by another running wizard. The lock
+    // goes with the process that holds it, however that ends.
+    // Linux: the name "zentuflash-<user id>" among the abstract Unix sockets,
+    // the same whatever the environment says.
+    // Windows: the mutex Global\zentuflash_gui-one-wizard, which the other
+    // integrity levels and users may wait on.
+    // A lock that cannot be taken at all (no socket, a name that cannot be
+    // bound, one another user holds) is said on standard error and the
+    // wizard runs without it.
     TInstanceLock();
     ~TInstanceLock();
     TInstanceLock(const TInstanceLock&) = delete;
