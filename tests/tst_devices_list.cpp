@@ -4,9 +4,9 @@
 #include "app/main_form.h"
 #include "devices/device_row.h"
 #include "platform/working_dir.h"
+#include "tests/support/fake_bus.h"
 #include "tests/support/main_form_access.h"
 #include "tests/support/sim_fixture.h"
-#include "tests/tst_devices_fake_bus.h"
 
 #include <QAction>
 #include <QApplication>

@@ -8,8 +8,8 @@
 #include <atspi/atspi.h>
 
 #include "tests/support/test_support.h"
+#include "tests/support/update_run_world.h"
 #include "tests/support/virtual_display.h"
-#include "tst_update_run_world.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 // and a machine without logind or without a system bus still runs.
 
 #include "tests/support/test_support.h"
-#include "tst_update_run_world.h"
+#include "tests/support/update_run_world.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

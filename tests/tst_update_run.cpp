@@ -2,7 +2,7 @@
 // programmed from, the result with its tones and buttons, the power-cycle
 // notice, failures, rows of no family and runs without a ticked row.
 
-#include "tst_update_run_world.h"
+#include "tests/support/update_run_world.h"
 #include "update/run_steps.h"
 
 #include <QAction>

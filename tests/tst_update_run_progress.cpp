@@ -1,7 +1,7 @@
 // The run's progress bar: the rules of what it shows, step by step, and the bar
 // in the window while the simulated devices are programmed.
 
-#include "tst_update_run_world.h"
+#include "tests/support/update_run_world.h"
 #include "update/run_progress.h"
 
 #include <QProgressBar>
