@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+using namespace devices;
+
 namespace {
 
 TNameBuffer NameBuffer(const QByteArray& bytes)

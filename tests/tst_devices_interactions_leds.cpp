@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QMenu>
 
+using namespace devices;
 using namespace InteractionsWorld;
 
 namespace {

@@ -7,8 +7,8 @@
 #include <QProgressBar>
 
 using run_world::Card;
-using update_run::TProgressBar;
-using update_run::TRunProgress;
+using update::TProgressBar;
+using update::TRunProgress;
 
 namespace {
 
