@@ -1,6 +1,10 @@
+// The window's set-up, its keys and its close.
+
 #include "app/main_form.h"
 
+#include "app/memo_log.h"
 #include "platform/device_notifier.h"
+#include "update/log_relay.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -43,11 +47,16 @@ TMainForm::TMainForm(const TDeviceLibs& libs, QWidget* parent) : QWidget(parent)
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
     m_deviceNotifier = std::make_unique<platform::TDeviceNotifier>(this, [this] { WMDeviceChange(); });
+    // The relay's text goes to the log memo of this window.
+    m_log = std::make_unique<TMemoLog>(*Memo1);
+    update::SetLogSink(m_log.get());
 }
 
 TMainForm::~TMainForm()
 {
     m_deviceNotifier.reset();
+    if (update::LogSink() == m_log.get())
+        update::SetLogSink(nullptr);
     // The controls outlive this destructor a little (QWidget deletes them), and
     // emptying the list or the pages on the way must not call back into a
     // window that is half gone.

@@ -1,7 +1,8 @@
 #pragma once
-// The one window of the program: a three-page wizard.
-// Members are grouped by subsystem; each group's methods are defined in that
-// subsystem's folder (devices/, packages/, update/), the rest in app/.
+// The one window of the program: a three-page wizard. Every member is defined
+// in app/; each group below names its file. The rooms below app/ know nothing
+// of the window: its methods read the controls, call their plain functions
+// and write the controls back.
 
 #include "devlibs/device_libs.h"
 
@@ -23,11 +24,12 @@ class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QStyleOptionViewItem;
+class TMemoLog;
 class TProgramThread;
 namespace platform {
 class TDeviceNotifier;
 }
-namespace update_run {
+namespace update {
 struct TProgressBar;
 }
 
@@ -71,7 +73,7 @@ public:
     QAction* SelectAllAction = nullptr;
     QAction* SelectNoneAction = nullptr;
 
-    // --- Application shell (app/) ---
+    // --- Wizard: first show, device notices, pages, Next/Back/Close (app/wizard.cpp) ---
     void FormShow();
     long WMDeviceChange();
     void PageControlChange();
@@ -80,7 +82,8 @@ public:
     void CloseBtnClick();
     void ListViewChange();
 
-    // --- Device list (devices/) ---
+    // --- Select Devices page: list rebuild, list input, ticks, LEDs, release
+    // notes (app/main_form_select_devices.cpp) ---
     void RefreshDeviceList();
     int HardwareTypeToImageIndex(uint32_t hardwareType) const;
     void RefreshBtnClick();
@@ -96,48 +99,55 @@ public:
     void ReadMe1Click();
     void FlashLEDs1Click();
 
-    // --- Update run (update/) ---
+    // --- Update Firmware page: the run's handler and the wait while a device
+    // is programmed (app/main_form_update.cpp) ---
     void ProgramBtnClick();
     int32_t ProgramNonblocking(TProgramThread* Thread);
 
     const TDeviceLibs& Libs() const { return m_libs; }
 
 protected:
+    // --- Window set-up, keys, close (app/main_form.cpp) ---
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;              // Enter: the focused or default button; Esc: Close
     bool eventFilter(QObject* watched, QEvent* event) override; // window shortcuts win over text boxes
 
 private:
-    void BuildLayout();
+    // app/main_form.cpp
     void ConnectHandlers();
     void CentreOnScreen();
-    void ConnectDeviceListHandlers(); // devices/
+
+    // app/main_form_layout.cpp: one builder per sheet, then the navigation
+    // panel, then the actions with the tab order.
+    void BuildLayout();
+    void BuildReadmeSheet();
+    void BuildSelectDevicesSheet();
+    void BuildUpdateSheet();
+    void BuildNavigationPanel();
+    void BuildActions();
+
+    // app/wizard.cpp
     void UpdateNextButton();
     void ShowProgramReadiness(); // the Update Firmware page's status and Start Upgrade from the ticks
 
-    // packages/
+    // app/main_form_select_devices.cpp
+    void ConnectDeviceListHandlers();
     QString FindFirmwareFolder(QTreeWidgetItem* row) const;
     QString ReadPackageVersion(const QString& folder) const;
-    // As above, and for "currentdir" the version of the tag's family's package in the working directory.
-    QString ReadPackageVersion(const QString& folder, const QString& tag) const;
     void OpenReleaseNotes(const QString& folder) const;
-
-    // devices/
     bool ReleaseNotesItemAtCursor(QTreeWidgetItem*& row) const;
     void FlashSelectedLeds();
 
-    // update/
-    bool ProgramCheckedRows(bool& powerCycle); // the programming loop; gives the overall success
-    void RestartCheckedRows();
-    void ShowRunResult(bool success, bool powerCycle);
-    void ShowRunProgress(const update_run::TProgressBar& bar);
-    void ShowRunError(const QString& message);
-    void AppendRunNotice(const QString& line); // a line of its own in the log, between progress texts
+    // app/main_form_update.cpp
+    class TRunAdapter; // the list's rows and this window as the run sees them
+    void ShowRunProgress(const update::TProgressBar& bar);
+    void ShowRunSucceeded(bool powerCycle);
     void EndRun();
 
     TDeviceLibs m_libs;
     std::unique_ptr<platform::TDeviceNotifier> m_deviceNotifier;
+    std::unique_ptr<TMemoLog> m_log; // Memo1 as the relay's log sink
     bool m_shown = false;
     bool m_runActive = false;      // an update run is under way
     bool m_closeRequested = false; // the close box was pressed during a run

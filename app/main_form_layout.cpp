@@ -126,6 +126,11 @@ QVBoxLayout* MakePageLayout(QWidget* page)
     return layout;
 }
 
+QFont HeadingFont()
+{
+    return PixelFont(QStringLiteral("Tahoma"), 13, true);
+}
+
 } // namespace
 
 void TMainForm::BuildLayout()
@@ -139,8 +144,6 @@ void TMainForm::BuildLayout()
     setFont(PixelFont(QStringLiteral("Tahoma"), 11));
     setWindowIcon(QIcon(QStringLiteral(":/icons/zentuflash.svg")));
 
-    const QFont headingFont = PixelFont(QStringLiteral("Tahoma"), 13, true);
-
     // The pages fill the client area above the navigation panel. They have no
     // tabs at all: a tab, even a hidden one, would switch pages on Ctrl+Tab, the
     // mouse wheel or an accessibility action, past the wizard's rules. Each
@@ -149,24 +152,40 @@ void TMainForm::BuildLayout()
     PageControl->setObjectName(QStringLiteral("PageControl"));
     PageControl->setGeometry(0, 0, kClientWidth, kClientHeight - kNavigationPanelHeight);
 
-    // Readme page: heading panel, then the instructions filling the rest.
+    BuildReadmeSheet();
+    BuildSelectDevicesSheet();
+    BuildUpdateSheet();
+    BuildNavigationPanel();
+    BuildActions();
+    ImageListDevList = devices::LoadDevicePictures();
+}
+
+void TMainForm::BuildReadmeSheet()
+{
+    // Heading panel, then the instructions filling the rest.
     ReadmeSheet = new QWidget;
     ReadmeSheet->setObjectName(QStringLiteral("ReadmeSheet"));
     Panel4 = MakePanel(ReadmeSheet, QStringLiteral("Panel4"), kHeadingPanelHeight);
+    const QFont headingFont = HeadingFont();
     Label5 =
         MakeLabel(Panel4, QStringLiteral("Label5"), QStringLiteral("Firmware Update Instructions"), 8, 8, &headingFont);
     ReadmeMemo = MakeMemo(ReadmeSheet, QStringLiteral("ReadmeMemo"),
                           PixelFont(QStringLiteral("Courier New"), 12, false, QFont::Monospace));
+    ReadmeMemo->setAccessibleName(QStringLiteral("Instructions"));
     QVBoxLayout* readmeLayout = MakePageLayout(ReadmeSheet);
     readmeLayout->addWidget(Panel4);
     readmeLayout->addWidget(ReadmeMemo, 1);
     AddPage(PageControl, ReadmeSheet, QStringLiteral("Readme"));
+}
 
-    // Select Devices page: heading panel and the device list across the page,
-    // the list's buttons below at their places.
+void TMainForm::BuildSelectDevicesSheet()
+{
+    // Heading panel and the device list across the page, the list's buttons
+    // below at their places; the list's menu.
     SelectDevicesSheet = new QWidget;
     SelectDevicesSheet->setObjectName(QStringLiteral("SelectDevicesSheet"));
     Panel1 = MakePanel(SelectDevicesSheet, QStringLiteral("Panel1"), kHeadingPanelHeight);
+    const QFont headingFont = HeadingFont();
     Label1 = MakeLabel(Panel1, QStringLiteral("Label1"), QStringLiteral("The following Quorin Hardware is available:"),
                        8, 6, &headingFont);
     Label7 = MakeLabel(Panel1, QStringLiteral("Label7"), QStringLiteral("Right click device for more options."), 8, 23);
@@ -193,9 +212,11 @@ void TMainForm::BuildLayout()
     for (int column = 0; column < 6; ++column)
         ListView->setColumnWidth(column, widths[column]);
     ListView->setColumnHidden(1, true);
+    ListView->setAccessibleName(QStringLiteral("Devices"));
 
     // Below the list: the buttons and the hint keep the places they have on a
-    // page whose list ends at 41 + 233 = 274.
+    // page whose list ends at 41 + 233 = 274. Their captions come from their
+    // actions (BuildActions).
     auto* listButtons = new QWidget(SelectDevicesSheet);
     constexpr int listBottom = kHeadingPanelHeight + kListViewHeight;
     RefreshBtn = MakeButton(listButtons, QStringLiteral("RefreshBtn"), QString(), QRect(12, 288 - listBottom, 75, 25));
@@ -212,7 +233,19 @@ void TMainForm::BuildLayout()
     selectLayout->addWidget(listButtons, 1);
     AddPage(PageControl, SelectDevicesSheet, QStringLiteral("Select Devices"));
 
-    // Update Firmware page: start button and status above, the log at the bottom.
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    ReadMe1 = PopupMenu1->addAction(QStringLiteral("View release notes"));
+    ReadMe1->setObjectName(QStringLiteral("ReadMe1"));
+    N1 = PopupMenu1->addSeparator();
+    N1->setObjectName(QStringLiteral("N1"));
+    FlashLEDs1 = PopupMenu1->addAction(QStringLiteral("Flash LEDs"));
+    FlashLEDs1->setObjectName(QStringLiteral("FlashLEDs1"));
+}
+
+void TMainForm::BuildUpdateSheet()
+{
+    // Start button and status above, the log at the bottom.
     UpdateSheet = new QWidget;
     UpdateSheet->setObjectName(QStringLiteral("UpdateSheet"));
     auto* updateTop = new QWidget(UpdateSheet);
@@ -221,7 +254,7 @@ void TMainForm::BuildLayout()
     Label3 = MakeLabel(updateTop, QStringLiteral("Label3"), QStringLiteral("Status:"), 124, 36);
     StatusText = new QLabel(updateTop);
     StatusText->setObjectName(QStringLiteral("StatusText"));
-    StatusText->setFont(headingFont);
+    StatusText->setFont(HeadingFont());
     StatusText->setGeometry(168, 34, 350, 20); // keeps its size whatever the text
     StatusText->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     // A reader says "Status: Success!": the caption labels the text. The text
@@ -235,19 +268,24 @@ void TMainForm::BuildLayout()
     ProgressBar1->setGeometry(20, 80, 760, 22);
     ProgressBar1->setFocusPolicy(Qt::NoFocus);
     ProgressBar1->setAlignment(Qt::AlignCenter);
-    ShowRunProgress(update_run::TRunProgress::Empty());
+    ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
+    ShowRunProgress(update::TRunProgress::Empty());
     Memo1 = MakeMemo(UpdateSheet, QStringLiteral("Memo1"),
                      PixelFont(QStringLiteral("Courier New"), 11, false, QFont::Monospace));
     Memo1->setFixedHeight(237);
     QPalette logPalette = Memo1->palette();
     logPalette.setColor(QPalette::Text, QColor(0, 0, 128)); // navy
     Memo1->setPalette(logPalette);
+    Memo1->setAccessibleName(QStringLiteral("Log"));
     QVBoxLayout* updateLayout = MakePageLayout(UpdateSheet);
     updateLayout->addWidget(updateTop, 1);
     updateLayout->addWidget(Memo1);
     AddPage(PageControl, UpdateSheet, QStringLiteral("Update Firmware"));
+}
 
-    // Navigation buttons in the bottom panel.
+void TMainForm::BuildNavigationPanel()
+{
+    // The wizard's buttons in the bottom panel.
     Panel2 = new QFrame(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setGeometry(0, kClientHeight - kNavigationPanelHeight, kClientWidth, kNavigationPanelHeight);
@@ -256,8 +294,12 @@ void TMainForm::BuildLayout()
     NextBtn->setDefault(true);
     BackBtn = MakeButton(Panel2, QStringLiteral("BackBtn"), QStringLiteral("<< &Back"), QRect(488, 16, 80, 25));
     CloseBtn = MakeButton(Panel2, QStringLiteral("CloseBtn"), QStringLiteral("Close"), QRect(704, 16, 80, 25));
+}
 
-    // Actions whose shortcuts belong to the whole window.
+void TMainForm::BuildActions()
+{
+    // Actions whose shortcuts belong to the whole window, and the list's
+    // buttons bound to them.
     RefreshAction =
         MakeAction(this, QStringLiteral("RefreshAction"), QStringLiteral("&Refresh"), QKeySequence(Qt::Key_F5));
     SelectAllAction = MakeAction(this, QStringLiteral("SelectAllAction"), QStringLiteral("Select &All"),
@@ -268,20 +310,6 @@ void TMainForm::BuildLayout()
     BindButtonToAction(SelectAllBtn, SelectAllAction);
     BindButtonToAction(SelectNoneBtn, SelectNoneAction);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    ReadMe1 = PopupMenu1->addAction(QStringLiteral("View release notes"));
-    ReadMe1->setObjectName(QStringLiteral("ReadMe1"));
-    N1 = PopupMenu1->addSeparator();
-    N1->setObjectName(QStringLiteral("N1"));
-    FlashLEDs1 = PopupMenu1->addAction(QStringLiteral("Flash LEDs"));
-    FlashLEDs1->setObjectName(QStringLiteral("FlashLEDs1"));
-
-    ListView->setAccessibleName(QStringLiteral("Devices"));
-    ReadmeMemo->setAccessibleName(QStringLiteral("Instructions"));
-    Memo1->setAccessibleName(QStringLiteral("Log"));
-    ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
-
     // Tab order: the controls of the pages first (Readme: ReadmeMemo; Select
     // Devices: ListView, RefreshBtn, SelectAllBtn, SelectNoneBtn; Update
     // Firmware: Memo1, ProgramBtn), then the navigation panel: NextBtn,
@@ -291,5 +319,4 @@ void TMainForm::BuildLayout()
                                       Memo1,      ProgramBtn, NextBtn,    CloseBtn,     BackBtn};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
-    ImageListDevList = LoadDevicePictures();
 }

@@ -1,7 +1,7 @@
 #include "app/readme_loader.h"
 
+#include "app/memo_log.h"
 #include "app/readme_lines.h"
-#include "update/memo_log.h"
 
 #include <QFile>
 #include <QPlainTextEdit>

@@ -63,7 +63,7 @@ void TMainForm::ShowProgramReadiness()
     StatusText->setText(anyChecked ? QStringLiteral("Ready to start programming...")
                                    : QStringLiteral("No devices are selected."));
     ProgramBtn->setEnabled(anyChecked);
-    ShowRunProgress(update_run::TRunProgress::Empty()); // a run starts from here
+    ShowRunProgress(update::TRunProgress::Empty()); // a run starts from here
     m_readinessShown = true;
 }
 

@@ -15,7 +15,7 @@
 #include "devlibs/loader.h"
 #include "platform/dynamic_library.h"
 #include "platform/working_dir.h"
-#include "tests/tst_devices_fake_bus.h"
+#include "tests/support/fake_bus.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace devices {
+
 namespace {
 
 constexpr uint32_t kDroppedProduct = 0x30005679;
@@ -135,3 +137,5 @@ std::optional<TDeviceRowData> ReadDeviceChannel(const TDeviceLibs& libs, int cha
     ReadItem(libs, channel, ciFirmwareRevision, items.firmwareRevision);
     return DecodeChannelItems(items, channel);
 }
+
+} // namespace devices

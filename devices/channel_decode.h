@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace devices {
+
 using TNameBuffer = std::array<char, 65>;        // ciDriverName, ciDeviceName
 using TEightByteBuffer = std::array<uint8_t, 8>; // ciProductNumber, ciFirmwareRevision
 
@@ -55,3 +57,5 @@ std::optional<TDeviceRowData> DecodeChannelItems(const TChannelItems& items, int
 // stops as soon as the channel is known to get no row. Buffers are zeroed
 // before each call, so an item the library does not deliver reads as 0 or "".
 std::optional<TDeviceRowData> ReadDeviceChannel(const TDeviceLibs& libs, int channel);
+
+} // namespace devices

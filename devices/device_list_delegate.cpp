@@ -5,6 +5,8 @@
 
 #include <utility>
 
+namespace devices {
+
 TDeviceListDelegate::TDeviceListDelegate(TCellStyler styler, QObject* parent)
     : QStyledItemDelegate(parent), m_styler(std::move(styler))
 {
@@ -49,3 +51,5 @@ bool TDeviceListDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, 
         return false;
     }
 }
+
+} // namespace devices

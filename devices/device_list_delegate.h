@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace devices {
+
 class TDeviceListDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -38,3 +40,5 @@ private:
     QPersistentModelIndex m_boxPressed; // the cell whose check box the button went down on
     bool m_doubleClick = false;
 };
+
+} // namespace devices

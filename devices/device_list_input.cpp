@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+namespace devices {
+
 TDeviceListInput::TDeviceListInput(QTreeWidget* list, TDeviceListDelegate* delegate)
     : QObject(list), m_list(list), m_delegate(delegate)
 {
@@ -100,3 +102,5 @@ bool TDeviceListInput::ListKeyPress(QKeyEvent& event)
     }
     return true;
 }
+
+} // namespace devices

@@ -10,6 +10,9 @@
 class QKeyEvent;
 class QMouseEvent;
 class QTreeWidget;
+
+namespace devices {
+
 class TDeviceListDelegate;
 
 class TDeviceListInput : public QObject {
@@ -36,3 +39,5 @@ private:
     QTreeWidget* m_list;
     TDeviceListDelegate* m_delegate;
 };
+
+} // namespace devices

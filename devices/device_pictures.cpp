@@ -4,6 +4,8 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 
+namespace devices {
+
 namespace {
 
 const char* const kPictureFiles[kDevicePictureCount] = {
@@ -48,3 +50,5 @@ QList<QIcon> LoadDevicePictures()
     }
     return pictures;
 }
+
+} // namespace devices

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+namespace devices {
+
 constexpr int kDevicePictureCount = 9;
 
 // Resource path of picture index (0 to 8).
@@ -13,3 +15,5 @@ QString DevicePicturePath(int index);
 // Every picture rendered at the sizes a list row needs on normal and high-DPI
 // screens, so they show without the SVG icon engine plugin.
 QList<QIcon> LoadDevicePictures();
+
+} // namespace devices

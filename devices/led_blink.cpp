@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+namespace devices {
+
 void SleepMilliseconds(int milliseconds)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -25,3 +27,5 @@ void BlinkLeds(const TDeviceLibs& libs, const QList<int32_t>& channels, const TS
     }
     libs.busUnloadLibrary();
 }
+
+} // namespace devices

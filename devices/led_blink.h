@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace devices {
+
 constexpr int kLedBlinkCycles = 5;
 constexpr int32_t kLedOn = 0; // LED action codes, alternated
 constexpr int32_t kLedOff = 1;
@@ -25,3 +27,5 @@ void SleepMilliseconds(int milliseconds);
 // five on/off pairs each followed by a wait, close) and unloads the library.
 // No status result is looked at: a failing call does not shorten the blink.
 void BlinkLeds(const TDeviceLibs& libs, const QList<int32_t>& channels, const TSleepFunction& sleep);
+
+} // namespace devices

@@ -1,11 +1,9 @@
 #include "packages/firmware_folder.h"
 
 #include "packages/profile.h"
-#include "platform/open_file.h"
 
 #include <QByteArray>
 #include <QDir>
-#include <QFileInfo>
 
 #include <initializer_list>
 
@@ -137,15 +135,6 @@ QString ReleaseNotesPath(const QString& workingDir, const QString& folder)
     if (folder == kCurrentDir)
         return dir.filePath(kReleaseNotesFile);
     return dir.filePath(folder + QLatin1Char('/') + kReleaseNotesFile);
-}
-
-void OpenReleaseNotes(const QString& workingDir, const QString& folder)
-{
-    // A missing file opens nothing and, as before, tells nothing; asking the
-    // desktop to open it anyway could bring up its own error dialog.
-    const QString path = ReleaseNotesPath(workingDir, folder);
-    if (QFileInfo(path).isFile())
-        platform::OpenWithAssociatedProgram(path);
 }
 
 } // namespace packages

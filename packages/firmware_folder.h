@@ -2,6 +2,7 @@
 // Which package folder fits a device, the version its package declares and
 // where its release notes lie. Plain functions: the window's methods pass the
 // library table, the row's tag and card number and the working directory.
+// Opening the release notes is in packages/release_notes.h.
 
 #include "devlibs/device_libs.h"
 
@@ -63,8 +64,5 @@ QString ReadVersionFromDescriptionFile(const QString& path);
 
 // "<workingDir>/ReleaseNotes.txt" for "currentdir", "<workingDir>/<folder>/ReleaseNotes.txt" otherwise.
 QString ReleaseNotesPath(const QString& workingDir, const QString& folder);
-
-// Opens the folder's release notes with their associated program, if the file is there.
-void OpenReleaseNotes(const QString& workingDir, const QString& folder);
 
 } // namespace packages

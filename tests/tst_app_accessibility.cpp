@@ -7,7 +7,7 @@
 #include "devices/device_row.h"
 #include "platform/beep.h"
 #include "tests/support/sim_fixture.h"
-#include "tst_update_run_world.h"
+#include "tests/support/update_run_world.h"
 
 #include <QAccessible>
 #include <QAction>

@@ -7,7 +7,7 @@
 
 #include "app/application.h"
 #include "app/main_form.h"
-#include "tests/tst_app_fake_libs.h"
+#include "tests/support/fake_bus.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -99,15 +99,15 @@ private slots:
         QTemporaryDir dir;
         const QString oldDir = QDir::currentPath();
         QDir::setCurrent(dir.path());
-        AppFakeLibs::Reset();
-        TMainForm form(AppFakeLibs::Libs());
+        FakeBus::Reset();
+        TMainForm form(FakeBus::Libs());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.NextBtnClick();
 
-        AppFakeLibs::channelCount = 1;
-        AppFakeLibs::onCall = [](const QString& call) {
-            if (call == QLatin1String("busGetChannelData"))
+        FakeBus::channels = {FakeBus::SilentChannel()};
+        FakeBus::onCall = [](const QString& call) {
+            if (call.startsWith(QLatin1String("busGetChannelData")))
                 throw std::runtime_error("Channel data could not be read");
         };
         TEventHandler refresh([&form] { form.RefreshBtnClick(); });
@@ -116,7 +116,7 @@ private slots:
         QVERIFY(form.isVisible());
         QVERIFY(!QApplication::overrideCursor());
 
-        AppFakeLibs::onCall = nullptr;
+        FakeBus::onCall = nullptr;
         QTest::mouseClick(form.RefreshBtn, Qt::LeftButton);
         QCOMPARE(m_shown.size(), 1);
         QCOMPARE(form.PageControl->currentWidget(), form.SelectDevicesSheet);

@@ -3,8 +3,8 @@
 
 #include "app/main_form.h"
 #include "devices/device_row.h"
+#include "tests/support/fake_bus.h"
 #include "tests/support/main_form_access.h"
-#include "tests/tst_app_fake_libs.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -96,8 +96,8 @@ private slots:
 
     void init()
     {
-        AppFakeLibs::Reset();
-        m_form = std::make_unique<TMainForm>(AppFakeLibs::Libs());
+        FakeBus::Reset();
+        m_form = std::make_unique<TMainForm>(FakeBus::Libs());
         MainForm = m_form.get();
         m_form->show();
         m_form->activateWindow();
@@ -134,7 +134,7 @@ private slots:
     {
         const QStringList expected = {QStringLiteral("busUnloadLibrary"), QStringLiteral("busInitializeLibrary"),
                                       QStringLiteral("busGetNumberOfChannels"), QStringLiteral("busInitializeLibrary")};
-        QCOMPARE(AppFakeLibs::calls, expected);
+        QCOMPARE(FakeBus::calls, expected);
         QCOMPARE(Form().PageControl->currentWidget(), Form().ReadmeSheet);
         QCOMPARE(Form().ReadmeMemo->toPlainText(), QStringLiteral("First line\nSecond line"));
         QVERIFY(!Access::DoNotUpdateList(Form()));
@@ -142,7 +142,7 @@ private slots:
         // Shown once: another show does not run it again.
         Form().hide();
         Form().show();
-        QCOMPARE(AppFakeLibs::calls, expected);
+        QCOMPARE(FakeBus::calls, expected);
     }
 
     void pageRules_data()
@@ -364,7 +364,7 @@ private slots:
         const QList<QWidget*> focus = {Form().ReadmeMemo, Form().ListView, Form().Memo1};
         focus[page]->setFocus();
         Access::DoNotUpdateList(Form()) = duringRun;
-        AppFakeLibs::calls.clear();
+        FakeBus::calls.clear();
 
         if (request == QLatin1String("F5")) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
@@ -373,11 +373,11 @@ private slots:
         }
 
         if (duringRun) {
-            QVERIFY(AppFakeLibs::calls.isEmpty());
+            QVERIFY(FakeBus::calls.isEmpty());
             QCOMPARE(Form().ListView->topLevelItemCount(), 1);
             QVERIFY(DeviceRow::IsChecked(*Form().ListView->topLevelItem(0)));
         } else {
-            QCOMPARE(AppFakeLibs::calls.mid(0, 2),
+            QCOMPARE(FakeBus::calls.mid(0, 2),
                      QStringList({QStringLiteral("busUnloadLibrary"), QStringLiteral("busInitializeLibrary")}));
             QCOMPARE(Form().ListView->topLevelItemCount(), 0);
         }

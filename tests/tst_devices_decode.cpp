@@ -2,9 +2,11 @@
 // order in which a channel's items are read.
 
 #include "devices/channel_decode.h"
-#include "tests/tst_devices_fake_bus.h"
+#include "tests/support/fake_bus.h"
 
 #include <QtTest>
+
+using namespace devices;
 
 namespace {
 

@@ -2,8 +2,8 @@
 // and Select None, and the double-click that takes the selection and moves on.
 // The window runs on the simulated devices (rows A to D, see the world header).
 
+#include "tests/support/interactions_world.h"
 #include "tests/support/main_form_access.h"
-#include "tests/tst_devices_interactions_world.h"
 
 #include <QAction>
 #include <QApplication>

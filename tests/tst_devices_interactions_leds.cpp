@@ -3,14 +3,15 @@
 // device, and the wait cursor around a blink.
 
 #include "devices/led_blink.h"
+#include "tests/support/fake_bus.h"
+#include "tests/support/interactions_world.h"
 #include "tests/support/main_form_access.h"
-#include "tests/tst_devices_fake_bus.h"
-#include "tests/tst_devices_interactions_world.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 
+using namespace devices;
 using namespace InteractionsWorld;
 
 namespace {

@@ -3,8 +3,8 @@
 // on the simulated devices (rows A to D, see the world header); opening a file
 // is intercepted.
 
+#include "tests/support/interactions_world.h"
 #include "tests/support/main_form_access.h"
-#include "tests/tst_devices_interactions_world.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,11 +2,12 @@
 // end, and on an in-process fake where the test must act inside a library call.
 
 #include "app/main_form.h"
+#include "devices/device_listing.h"
 #include "devices/device_row.h"
 #include "platform/working_dir.h"
+#include "tests/support/fake_bus.h"
 #include "tests/support/main_form_access.h"
 #include "tests/support/sim_fixture.h"
-#include "tests/tst_devices_fake_bus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -94,6 +95,16 @@ QByteArray PackageFile(const char* version, const char* identities)
     return QStringLiteral("[default]\nMajorVersion=%1\nMinorVersion=%2\nBuildNumber=%3\n[sim]\nIdentities=%4\n")
         .arg(parts[0], parts[1], parts[2], QLatin1String(identities))
         .toLatin1();
+}
+
+// Packages for kMixedWorld: zmell devices take the older family's file in the
+// working directory, never the newer family's file lying beside it; the USB
+// device fits mzentu; the last device fits nothing.
+void WriteMixedPackages(const QTemporaryDir& packages)
+{
+    WriteFile(packages.filePath("vaxoflash.ini"), PackageFile("4.5.6", "5:6:7"));
+    WriteFile(packages.filePath("zentuflash.ini"), PackageFile("9.9.9", "1:1"));
+    WriteFile(packages.filePath("mzentu/zentuflash.ini"), PackageFile("3.12.415", "11:22"));
 }
 
 // "channel:item" for each item read from a channel, as callsTheBusLibraryInOrder lists them.
@@ -188,11 +199,7 @@ private slots:
     {
         QVERIFY(SimFixture::Reset(QString::fromLatin1(kMixedWorld)));
         QTemporaryDir packages;
-        // zmell devices take the older family's file in the working directory,
-        // never the newer family's file lying beside it.
-        WriteFile(packages.filePath("vaxoflash.ini"), PackageFile("4.5.6", "5:6:7"));
-        WriteFile(packages.filePath("zentuflash.ini"), PackageFile("9.9.9", "1:1"));
-        WriteFile(packages.filePath("mzentu/zentuflash.ini"), PackageFile("3.12.415", "11:22"));
+        WriteMixedPackages(packages);
         QVERIFY(platform::ChangeDirectory(packages.path()));
         TMainForm form(SimFixture::Libs());
         MainForm = &form;
@@ -203,6 +210,49 @@ private slots:
         QCOMPARE(DeviceRow::SubItem(*rows[0], DeviceRow::kNewFirmwareVersion), "3.12.415");
         QCOMPARE(DeviceRow::SubItem(*rows[1], DeviceRow::kNewFirmwareVersion), "4.5.6");
         QCOMPARE(DeviceRow::SubItem(*rows[2], DeviceRow::kNewFirmwareVersion), ""); // nothing fits
+    }
+
+    // A front-end without a window lists the rows the window shows, each with
+    // the package folder its version comes from; the listing begins once the
+    // channels are counted, before the first channel is read.
+    void listingWithoutAWindowGivesTheSameRows()
+    {
+        QVERIFY(SimFixture::Reset(QString::fromLatin1(kMixedWorld)));
+        QTemporaryDir packages;
+        WriteMixedPackages(packages);
+        QVERIFY(platform::ChangeDirectory(packages.path()));
+        int32_t counted = -1;
+        QStringList callsBefore;
+        QList<devices::TListedDevice> listed;
+        devices::ListDevices(
+            SimFixture::Libs(), packages.path(),
+            [&](int32_t channelCount) {
+                counted = channelCount;
+                for (const TSimCall& call : SimFixture::Trace())
+                    callsBefore.append(call.function);
+            },
+            [&](const devices::TListedDevice& device) { listed.append(device); });
+        QCOMPARE(counted, 8);
+        QCOMPARE(callsBefore, QStringList({"busUnloadLibrary", "busInitializeLibrary", "busGetNumberOfChannels"}));
+
+        TMainForm form(SimFixture::Libs());
+        MainForm = &form;
+        form.RefreshDeviceList();
+        const QList<QTreeWidgetItem*> rows = Rows(form);
+        QCOMPARE(listed.size(), rows.size());
+        const QStringList folders = {"mzentu", "currentdir", "unknown"};
+        for (int i = 0; i < rows.size(); ++i) {
+            const devices::TListedDevice& device = listed[i];
+            const QTreeWidgetItem& row = *rows[i];
+            QCOMPARE(device.packageFolder, folders[i]);
+            QCOMPARE(device.row.caption, row.text(0));
+            QCOMPARE(device.row.channel, DeviceRow::Channel(row));
+            QCOMPARE(device.row.cardNumber, DeviceRow::SubItem(row, DeviceRow::kCardNumber));
+            QCOMPARE(device.row.serialNumber, DeviceRow::SubItem(row, DeviceRow::kSerial));
+            QCOMPARE(device.row.firmwareVersion, DeviceRow::SubItem(row, DeviceRow::kFirmwareVersion));
+            QCOMPARE(device.packageVersion, DeviceRow::SubItem(row, DeviceRow::kNewFirmwareVersion));
+            QCOMPARE(device.row.driverTag, DeviceRow::SubItem(row, DeviceRow::kDriverTag));
+        }
     }
 
     void noChannelsGiveAnEmptyList()

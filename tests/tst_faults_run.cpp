@@ -3,7 +3,7 @@
 // directory change, and odd texts from the flashing library (null, 1 MiB,
 // 8-bit bytes, a text from a foreign thread while no device is programmed).
 
-#include "tst_update_run_world.h"
+#include "tests/support/update_run_world.h"
 
 #include <thread>
 

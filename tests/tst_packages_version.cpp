@@ -1,6 +1,7 @@
 // The version a package declares and where its release notes are opened from.
 
 #include "packages/firmware_folder.h"
+#include "packages/release_notes.h"
 #include "platform/open_file.h"
 
 #include <QDir>

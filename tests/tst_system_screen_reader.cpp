@@ -11,8 +11,8 @@
 
 #include "tests/support/mute_bus.h"
 #include "tests/support/test_support.h"
+#include "tests/support/update_run_world.h"
 #include "tests/support/virtual_display.h"
-#include "tst_update_run_world.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 
 #include "tests/support/mute_bus.h"
 #include "tests/support/test_support.h"
-#include "tst_update_run_world.h"
+#include "tests/support/update_run_world.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -287,8 +287,7 @@ private slots:
         QVERIFY2(m_world.Start(Card("zmely_usb", 0, "11 22"), {"pcie:11:22"}, error, &libs), qPrintable(error));
         m_world.TickAndGoToUpdatePage({0});
         QStringList heldAtTheNotice{QStringLiteral("not shown")};
-        update_run::SetInformationHandler(
-            [&](QWidget*, const QString&, const QString&) { heldAtTheNotice = m_bus.Inhibitors(); });
+        SetInformationHandler([&](QWidget*, const QString&, const QString&) { heldAtTheNotice = m_bus.Inhibitors(); });
 
         Form().ProgramBtnClick();
 

@@ -8,7 +8,7 @@
 #include <umockdev.h>
 
 #include "platform/device_notifier.h"
-#include "tst_update_run_world.h"
+#include "tests/support/update_run_world.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

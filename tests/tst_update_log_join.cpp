@@ -2,8 +2,9 @@
 // real memo: the worked example, the line feed edge cases, and any split of a
 // text into pieces giving the same log as the whole text.
 
+#include "app/memo_log.h"
+#include "tests/support/list_log.h"
 #include "update/log_join.h"
-#include "update/memo_log.h"
 
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -14,15 +15,10 @@
 
 #include <memory>
 
-namespace {
+using update::AppendLogText;
+using update::TLogLines;
 
-class TListLog : public TLogLines {
-public:
-    QStringList lines;
-    int LineCount() const override { return int(lines.size()); }
-    void ContinueLastLine(const QString& text) override { lines.last() += text; }
-    void AppendLine(const QString& line) override { lines.append(line); }
-};
+namespace {
 
 // The memo stores each line followed by a line break.
 QStringList MemoLines(const QPlainTextEdit& memo)
@@ -62,8 +58,9 @@ struct TLogUnderTest {
     }
 };
 
-// A character by character model of the joining rules, to compare against.
-bool ReferenceAppend(QStringList& lines, bool lineOpen, const QString& text)
+// A character by character model of the joining rules, to compare against;
+// ended gets each line that a line feed closes.
+bool ReferenceAppend(QStringList& lines, bool lineOpen, const QString& text, QStringList& ended)
 {
     QString segment;
     const auto endSegment = [&] {
@@ -78,6 +75,7 @@ bool ReferenceAppend(QStringList& lines, bool lineOpen, const QString& text)
             continue;
         }
         endSegment();
+        ended.append(lines.last());
         lineOpen = false;
         segment.clear();
     }
@@ -191,7 +189,8 @@ private slots:
         QCOMPARE(log.Lines(), log.Shown(after));
     }
 
-    // Whatever pieces a library prints a text in, the log ends up the same.
+    // Whatever pieces a library prints a text in, the log ends up the same, and
+    // a log of whole lines gets each line once, complete, when its line feed comes.
     void anySplitGivesTheSameLog_data()
     {
         QTest::addColumn<bool>("onMemo");
@@ -211,7 +210,8 @@ private slots:
                 text += alphabet[int(random.bounded(alphabet.size()))];
             QStringList expected = {QStringLiteral("old")};
             const bool openBefore = random.bounded(2) == 1;
-            const bool expectedOpen = ReferenceAppend(expected, openBefore, text);
+            QStringList expectedEnded;
+            const bool expectedOpen = ReferenceAppend(expected, openBefore, text, expectedEnded);
 
             TLogUnderTest log(onMemo);
             log.SetLines({QStringLiteral("old")});
@@ -224,6 +224,8 @@ private slots:
             }
             QCOMPARE(log.Lines(), log.Shown(expected));
             QCOMPARE(lineOpen, expectedOpen);
+            if (!onMemo)
+                QCOMPARE(log.list.ended, expectedEnded);
         }
     }
 

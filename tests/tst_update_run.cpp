@@ -2,7 +2,7 @@
 // programmed from, the result with its tones and buttons, the power-cycle
 // notice, failures, rows of no family and runs without a ticked row.
 
-#include "tst_update_run_world.h"
+#include "tests/support/update_run_world.h"
 #include "update/run_steps.h"
 
 #include <QAction>
@@ -268,9 +268,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("tag");
         QTest::addColumn<int>("family");
-        const int newer = int(update_run::TFamily::Newer);
-        const int older = int(update_run::TFamily::Older);
-        const int none = int(update_run::TFamily::None);
+        const int newer = int(update::TFamily::Newer);
+        const int older = int(update::TFamily::Older);
+        const int none = int(update::TFamily::None);
         QTest::newRow("zmely") << QByteArray("zmely") << newer;
         QTest::newRow("zmelyr") << QByteArray("zmelyr") << newer;
         QTest::newRow("zmelf") << QByteArray("zmelf") << newer;
@@ -285,7 +285,7 @@ private slots:
     {
         QFETCH(QByteArray, tag);
         QFETCH(int, family);
-        QCOMPARE(int(update_run::FamilyOfTag(tag)), family);
+        QCOMPARE(int(update::FamilyOfTag(tag)), family);
     }
 
     void cardNumber_data()
@@ -307,9 +307,9 @@ private slots:
         QFETCH(bool, valid);
         QFETCH(int, card);
         try {
-            QCOMPARE(update_run::ParseCardNumber(text), card);
+            QCOMPARE(update::ParseCardNumber(text), card);
             QVERIFY(valid);
-        } catch (const update_run::TRunError& e) {
+        } catch (const update::TRunError& e) {
             QVERIFY2(!valid, qPrintable(e.Message()));
             QVERIFY(e.Message().contains(QLatin1String("card number")));
         }

@@ -1,7 +1,7 @@
 // The update run's calls in order, on the threads and in the folders where
 // they belong; errors that end the run; and what the user can do meanwhile.
 
-#include "tst_update_run_world.h"
+#include "tests/support/update_run_world.h"
 
 #include <QStackedWidget>
 #include <QTimer>

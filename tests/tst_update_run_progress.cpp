@@ -1,14 +1,14 @@
 // The run's progress bar: the rules of what it shows, step by step, and the bar
 // in the window while the simulated devices are programmed.
 
-#include "tst_update_run_world.h"
+#include "tests/support/update_run_world.h"
 #include "update/run_progress.h"
 
 #include <QProgressBar>
 
 using run_world::Card;
-using update_run::TProgressBar;
-using update_run::TRunProgress;
+using update::TProgressBar;
+using update::TRunProgress;
 
 namespace {
 

@@ -6,7 +6,7 @@
 // its thread's order, and each run goes on or stops exactly as the simulator's
 // results say.
 
-#include "tst_update_run_world.h"
+#include "tests/support/update_run_world.h"
 #include "update/log_relay.h"
 
 #include <QRandomGenerator>

@@ -8,7 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace gui_handover {
+namespace update::gui_handover {
 
 namespace {
 
@@ -161,4 +161,4 @@ void WaitServingEvents(const std::function<bool()>& ended, std::chrono::millisec
     g_innermostWait = wait.outer;
 }
 
-} // namespace gui_handover
+} // namespace update::gui_handover

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <functional>
 
-namespace gui_handover {
+namespace update::gui_handover {
 
 using TServeFn = void (*)(void* context);
 
@@ -44,4 +44,4 @@ void Wake();
 // GUI thread.
 void WaitServingEvents(const std::function<bool()>& ended, std::chrono::milliseconds lookEvery);
 
-} // namespace gui_handover
+} // namespace update::gui_handover

@@ -1,5 +1,7 @@
 #include "update/log_join.h"
 
+namespace update {
+
 namespace {
 
 // An open line that the user has deleted by hand cannot be continued, so the
@@ -22,6 +24,7 @@ bool AppendLogText(TLogLines& log, bool lineOpen, const QString& text)
         if (lineFeed < 0)
             break;
         EndSegment(log, lineOpen, text.sliced(start, lineFeed - start));
+        log.LineEnded();
         lineOpen = false;
         start = lineFeed + 1;
     }
@@ -30,3 +33,5 @@ bool AppendLogText(TLogLines& log, bool lineOpen, const QString& text)
     EndSegment(log, lineOpen, text.sliced(start));
     return true;
 }
+
+} // namespace update

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+namespace update {
+
 // The operations the joining step needs from the log.
 class TLogLines {
 public:
@@ -13,9 +15,14 @@ public:
     // Replaces the last line by itself followed by text.
     virtual void ContinueLastLine(const QString& text) = 0;
     virtual void AppendLine(const QString& line) = 0;
+    // A line feed has closed the last line. A log on screen has nothing to do
+    // here; a log that writes whole lines (a terminal) writes it out now.
+    virtual void LineEnded() {}
 };
 
 // Shows text in the log and returns the new state of lineOpen (true while the
 // last line of the log is unfinished). A line feed ends a line; a carriage
 // return is an ordinary character.
 bool AppendLogText(TLogLines& log, bool lineOpen, const QString& text);
+
+} // namespace update

@@ -1,12 +1,7 @@
 #include "update/log_relay.h"
 
-#include "app/main_form.h"
 #include "update/gui_handover.h"
-#include "update/log_join.h"
-#include "update/memo_log.h"
 #include "update/program_thread.h"
-
-#include <QPlainTextEdit>
 
 #include <mutex>
 
@@ -19,6 +14,8 @@ namespace {
 // GUI thread; the lock serves readers outside a hand-over.
 std::mutex PendingTextMutex;
 QString PendingText;
+
+update::TLogSink* g_logSink = nullptr; // GUI thread only
 
 void DisplayFor(void* thread)
 {
@@ -39,7 +36,7 @@ QString PendingTextCopy()
 TCurrentProgramThread& TCurrentProgramThread::operator=(TProgramThread* thread)
 {
     // A print holds the turn from reading the worker until its text is shown.
-    const gui_handover::TTurn turn;
+    const update::gui_handover::TTurn turn;
     m_thread = thread;
     return *this;
 }
@@ -51,7 +48,7 @@ void ZEL_API PrintfCallback(const char* text)
     QString converted = QString::fromLocal8Bit(text);
     // Held until the text is in the log: another thread's print neither
     // replaces the pending text meanwhile nor lets the worker be freed.
-    const gui_handover::TTurn turn;
+    const update::gui_handover::TTurn turn;
     {
         std::lock_guard lock(PendingTextMutex);
         PendingText.swap(converted); // shares no buffer with this thread
@@ -59,16 +56,40 @@ void ZEL_API PrintfCallback(const char* text)
     TProgramThread* thread = CurrentProgramThread.load();
     if (thread == nullptr)
         return;
-    gui_handover::Call(turn, &DisplayFor, thread);
+    update::gui_handover::Call(turn, &DisplayFor, thread);
 }
 
 void TProgramThread::thread_display_string()
 {
     const QString text = PendingTextCopy();
-    if (MainForm == nullptr || MainForm->Memo1 == nullptr)
+    update::TLogSink* log = update::LogSink();
+    if (log == nullptr)
         return;
-    TMemoLog log(*MainForm->Memo1);
-    LineOpen = AppendLogText(log, LineOpen, text);
+    LineOpen = update::AppendLogText(*log, LineOpen, text);
     if (!text.isEmpty())
-        log.ShowEndSoon();
+        log->ProgressShown();
 }
+
+namespace update {
+
+void SetLogSink(TLogSink* sink)
+{
+    g_logSink = sink;
+}
+
+TLogSink* LogSink()
+{
+    return g_logSink;
+}
+
+void AppendLogLine(const QString& line)
+{
+    if (g_logSink != nullptr) {
+        g_logSink->AppendLine(line);
+        g_logSink->LineEnded();
+        g_logSink->LineShown();
+    }
+    LineOpen = false; // the next progress text starts a line of its own
+}
+
+} // namespace update

@@ -1,14 +1,14 @@
-// Runs one worker while the window stays live.
+#include "update/program_nonblocking.h"
 
-#include "app/main_form.h"
 #include "update/gui_handover.h"
 #include "update/program_thread.h"
 
 #include <QCoreApplication>
-#include <QPushButton>
 
 using platform::TAutoEvent;
 using platform::WaitResult;
+
+namespace update {
 
 namespace {
 
@@ -42,19 +42,19 @@ bool WaitForSignal(TProgramThread& worker)
 
 } // namespace
 
-int32_t TMainForm::ProgramNonblocking(TProgramThread* Thread)
+int32_t ProgramNonblocking(TProgramThread* thread)
 {
-    BackBtn->setEnabled(false);
-    ProgramBtn->setEnabled(false);
-    if (Thread == nullptr || !Thread->EventsValid())
+    if (thread == nullptr || !thread->EventsValid())
         return -1;
 
-    Thread->start();
-    if (!WaitForSignal(*Thread)) // the ready signal
+    thread->start();
+    if (!WaitForSignal(*thread)) // the ready signal
         return -1;
-    Thread->StartEvent->Signal();
-    if (!WaitForSignal(*Thread)) // the done signal
+    thread->StartEvent->Signal();
+    if (!WaitForSignal(*thread)) // the done signal
         return -1;
     QCoreApplication::processEvents();
-    return Thread->Status;
+    return thread->Status;
 }
+
+} // namespace update

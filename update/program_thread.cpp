@@ -30,7 +30,7 @@ TProgramThread::~TProgramThread()
         wait();
     } else {
         while (!wait(QDeadlineTimer(10)))
-            gui_handover::ServePending();
+            update::gui_handover::ServePending();
     }
     // Qt's join is invisible to ThreadSanitizer; this shows it that the
     // worker's last write came before the object goes.
@@ -55,7 +55,7 @@ void TProgramThread::run()
 {
     Execute();
     m_executed = true;
-    gui_handover::Wake();
+    update::gui_handover::Wake();
 }
 
 void TProgramThread::Execute()
@@ -63,7 +63,7 @@ void TProgramThread::Execute()
     if (!EventsValid())
         return;
     DoneEvent->Signal();
-    gui_handover::Wake();
+    update::gui_handover::Wake();
     if (StartEvent->Wait(TAutoEvent::Infinite) != WaitResult::Signalled)
         return;
     try {
@@ -73,7 +73,7 @@ void TProgramThread::Execute()
         Status = -1;
     }
     DoneEvent->Signal();
-    gui_handover::Wake();
+    update::gui_handover::Wake();
 }
 
 void TVaxoThread::ProgramBlocking()

@@ -31,7 +31,7 @@ public:
     bool EventsValid() const;
     // True once the thread can no longer signal: it was never started, the
     // system refused it, or Execute has returned. Each way wakes the GUI
-    // thread's wait (gui_handover::Wake).
+    // thread's wait (update::gui_handover::Wake).
     bool Gone() const;
     // Appends the pending progress text to the log; runs on the GUI thread
     // through the hand-over of PrintfCallback (update/log_relay.cpp).

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace update_run {
+namespace update {
 
 TProgressBar TRunProgress::DeviceBegins(int tickedFromHere)
 {
@@ -39,4 +39,4 @@ TProgressBar TRunProgress::Bar() const
     return {m_done, m_total, QStringLiteral("Device %1 of %2").arg(m_current).arg(m_total)};
 }
 
-} // namespace update_run
+} // namespace update

@@ -17,7 +17,7 @@
 
 #include <QString>
 
-namespace update_run {
+namespace update {
 
 struct TProgressBar {
     int value = 0;
@@ -46,4 +46,4 @@ private:
     bool m_stopped = false;
 };
 
-} // namespace update_run
+} // namespace update

@@ -8,7 +8,7 @@
 
 using packages::PackagePath;
 
-namespace update_run {
+namespace update {
 
 namespace {
 
@@ -159,4 +159,4 @@ void RestartDevice(const TDeviceLibs& libs, const QByteArray& tag, int32_t card)
         libs.cleanup_and_reset_zentu(tag.constData(), card);
 }
 
-} // namespace update_run
+} // namespace update

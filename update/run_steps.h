@@ -12,7 +12,7 @@
 #include <functional>
 #include <stdexcept>
 
-namespace update_run {
+namespace update {
 
 enum class TFamily { None, Newer, Older };
 
@@ -64,4 +64,4 @@ TPackageFit RunDeviceSteps(const TDeviceLibs& libs, TFamily family, const QByteA
 // One restart call: cleanup_and_reset for "zmell", cleanup_and_reset_zentu for any other tag.
 void RestartDevice(const TDeviceLibs& libs, const QByteArray& tag, int32_t card);
 
-} // namespace update_run
+} // namespace update

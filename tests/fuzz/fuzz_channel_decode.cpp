@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace devices;
+
 namespace {
 
 // Read order of the items; bit k of the last input byte stands for kItems[k].

@@ -19,6 +19,9 @@
 #include <cstdlib>
 #include <vector>
 
+using update::AppendLogText;
+using update::TLogLines;
+
 namespace {
 
 void Check(bool condition)
@@ -30,6 +33,7 @@ void Check(bool condition)
 class TListLog : public TLogLines {
 public:
     QStringList lines;
+    qsizetype endedLines = 0; // line feeds that closed a line
     int LineCount() const override { return int(lines.size()); }
     void ContinueLastLine(const QString& text) override
     {
@@ -37,6 +41,11 @@ public:
         lines.last() += text;
     }
     void AppendLine(const QString& line) override { lines.append(line); }
+    void LineEnded() override
+    {
+        Check(!lines.isEmpty());
+        ++endedLines;
+    }
 };
 
 struct TLogState {
@@ -102,6 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const TLogState expected = Reference(start, text);
     Check(pieces.lines == whole.lines && piecesOpen == wholeOpen);
+    // Every line feed closes one line, however the text was split.
+    Check(pieces.endedLines == text.count(QLatin1Char('\n')) && whole.endedLines == pieces.endedLines);
     Check(whole.lines == expected.lines && wholeOpen == expected.lineOpen);
     return 0;
 }

@@ -8,13 +8,9 @@
 
 class QWidget;
 
-namespace update_run {
-
 using TInformationFn = std::function<void(QWidget* parent, const QString& title, const QString& text)>;
 
 // Shows an information box with one OK button and waits until it is closed.
 void ShowInformation(QWidget* parent, const QString& title, const QString& text);
 // An empty function shows the box again.
 void SetInformationHandler(TInformationFn handler);
-
-} // namespace update_run

@@ -5,11 +5,11 @@
 // user sees at each library call of the run recorded.
 
 #include "app/main_form.h"
+#include "app/run_notice.h"
 #include "devices/device_row.h"
 #include "platform/beep.h"
 #include "tests/support/main_form_access.h"
 #include "tests/support/sim_fixture.h"
-#include "update/run_notice.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -143,7 +143,7 @@ public:
         }
         platform::SetBeepRecorder(
             [this](uint32_t hz, uint32_t ms) { tones << QStringLiteral("%1/%2").arg(hz).arg(ms); });
-        update_run::SetInformationHandler([this](QWidget*, const QString& title, const QString& text) {
+        SetInformationHandler([this](QWidget*, const QString& title, const QString& text) {
             notices << title + QLatin1Char('|') + text;
         });
         g_shownAtCalls.clear();
@@ -162,7 +162,7 @@ public:
         form.reset();
         MainForm = nullptr;
         platform::SetBeepRecorder({});
-        update_run::SetInformationHandler({});
+        SetInformationHandler({});
         if (!savedDir.isEmpty())
             QDir::setCurrent(savedDir);
         dir.reset();

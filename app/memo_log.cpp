@@ -1,4 +1,4 @@
-#include "update/memo_log.h"
+#include "app/memo_log.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>

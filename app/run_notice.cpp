@@ -1,10 +1,8 @@
-#include "update/run_notice.h"
+#include "app/run_notice.h"
 
 #include <QMessageBox>
 
 #include <utility>
-
-namespace update_run {
 
 namespace {
 TInformationFn& Handler()
@@ -27,5 +25,3 @@ void SetInformationHandler(TInformationFn handler)
 {
     Handler() = std::move(handler);
 }
-
-} // namespace update_run

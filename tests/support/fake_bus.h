@@ -1,7 +1,8 @@
 #pragma once
-// A CAN interface library in the test process: channels given as plain data,
-// every call recorded, and a hook that runs inside each call (to look at the
-// cursor or to make a call fail with an error).
+// A CAN interface library in the test process, for the tests of the list
+// rebuild, the window and the LED blink: channels given as plain data, every
+// call recorded, and a hook that runs inside each call (to look at the cursor
+// or to make a call fail with an error).
 
 #include "devlibs/device_libs.h"
 
@@ -101,6 +102,15 @@ inline int32_t ZEL_API ChannelData(int32_t channel, int32_t item, void* buffer, 
     default: return -1;
     }
     return 0;
+}
+
+// A channel that delivers no item at all: no row is built from it.
+inline TFakeChannel SilentChannel()
+{
+    TFakeChannel channel;
+    channel.undelivered = {ciChannelOnCard, ciHardwareType, ciProductNumber, ciDriverName,
+                           ciDeviceName,    ciCardNumber,   ciSerialNumber,  ciFirmwareRevision};
+    return channel;
 }
 
 inline TDeviceLibs Libs()

@@ -6,7 +6,7 @@
 // lines, and a document holding one empty line ("\n") has one. Text the user
 // typed after the last line break counts as a line of its own.
 
-#include "update/log_join.h"
+#include "update/log_relay.h"
 
 class QPlainTextEdit;
 class QTextDocument;
@@ -34,12 +34,16 @@ private:
     bool m_undoWasOn;
 };
 
-class TMemoLog : public TLogLines {
+// The wizard's log sink: the log memo. A line feed that closes a line needs
+// nothing here: the memo shows a line as it grows.
+class TMemoLog : public update::TLogSink {
 public:
     explicit TMemoLog(QPlainTextEdit& memo);
     int LineCount() const override;
     void ContinueLastLine(const QString& text) override;
     void AppendLine(const QString& line) override;
+    void ProgressShown() override { ShowEndSoon(); }
+    void LineShown() override { ShowEnd(); }
     // Scrolls so that the last line is in view.
     void ShowEnd();
     // Keeps the last line in view as text keeps coming: the first change is

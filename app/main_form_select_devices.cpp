@@ -1,13 +1,18 @@
-// What the user can do with the rows of the device list: tick rows by
-// selecting them, tick or clear all, take the selection with a double-click,
-// open release notes, blink a device's LEDs.
+// The Select Devices page: rebuilding the device list from the CAN interface
+// library, what the user can do with its rows (tick rows by selecting them,
+// tick or clear all, take the selection with a double-click, open release
+// notes, blink a device's LEDs) and the package lookup for a row.
 
 #include "app/main_form.h"
 
 #include "devices/device_list_delegate.h"
 #include "devices/device_list_input.h"
+#include "devices/device_listing.h"
 #include "devices/device_row.h"
 #include "devices/led_blink.h"
+#include "packages/firmware_folder.h"
+#include "packages/release_notes.h"
+#include "platform/working_dir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,11 +23,56 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <optional>
+
+using devices::TDeviceListDelegate;
+using devices::TDeviceListInput;
 
 namespace {
 
 constexpr int kReleaseNotesColumn = DeviceRow::kReleaseNotes + 1;
 const QColor kLinkColour(0, 0, 255);
+
+// Wait cursor and suspended repainting for the time of a rebuild. Undone in
+// the order cursor first, then repainting, also when an error escapes.
+class TRebuildBracket {
+public:
+    explicit TRebuildBracket(QWidget* list) : m_list(list), m_wasEnabled(list->updatesEnabled())
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_list->setUpdatesEnabled(false);
+    }
+    ~TRebuildBracket()
+    {
+        QApplication::restoreOverrideCursor();
+        m_list->setUpdatesEnabled(m_wasEnabled);
+    }
+    TRebuildBracket(const TRebuildBracket&) = delete;
+    TRebuildBracket& operator=(const TRebuildBracket&) = delete;
+
+private:
+    QWidget* m_list;
+    bool m_wasEnabled;
+};
+
+// A new row of the list, unticked, for a listed device.
+QTreeWidgetItem* MakeRow(const devices::TListedDevice& device, const QList<QIcon>& pictures)
+{
+    const devices::TDeviceRowData& data = device.row;
+    auto* row = new QTreeWidgetItem;
+    row->setText(0, data.caption);
+    row->setIcon(0, pictures.value(data.imageIndex));
+    row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+    DeviceRow::SetChecked(*row, false);
+    DeviceRow::SetSubItem(*row, DeviceRow::kCardNumber, data.cardNumber);
+    DeviceRow::SetSubItem(*row, DeviceRow::kSerial, data.serialNumber);
+    DeviceRow::SetSubItem(*row, DeviceRow::kFirmwareVersion, data.firmwareVersion);
+    DeviceRow::SetSubItem(*row, DeviceRow::kNewFirmwareVersion, device.packageVersion);
+    DeviceRow::SetSubItem(*row, DeviceRow::kReleaseNotes, QStringLiteral("View"));
+    DeviceRow::SetSubItem(*row, DeviceRow::kDriverTag, data.driverTag);
+    DeviceRow::SetChannel(*row, data.channel);
+    return row;
+}
 
 // The rows whose first cell the selection holds, each once, in index order.
 // Rows are selected whole, so the first cell stands for the row.
@@ -50,6 +100,49 @@ QTreeWidgetItem* FirstSelectedRow(const QTreeWidget& list)
 }
 
 } // namespace
+
+void TMainForm::RefreshDeviceList()
+{
+    if (DoNotUpdateList)
+        return;
+
+    // The list is emptied once the library has counted the channels; the rows
+    // are then added in one go, so the list lays out and repaints once. The
+    // guard adds the rows built so far also when an error escapes the listing.
+    std::optional<TRebuildBracket> bracket;
+    {
+        QList<QTreeWidgetItem*> rows;
+        const auto addRows = qScopeGuard([&] {
+            if (!bracket)
+                return;
+            ListView->addTopLevelItems(rows);
+            ListView->doItemsLayout();
+        });
+        const auto begins = [&](int32_t /*channelCount*/) {
+            ListView->clear();
+            bracket.emplace(ListView);
+        };
+        const auto listed = [&](const devices::TListedDevice& device) {
+            rows.append(MakeRow(device, ImageListDevList));
+            iRelNotesIndex = DeviceRow::kReleaseNotes;
+            iDrvIndex = DeviceRow::kDriverTag;
+        };
+        devices::ListDevices(m_libs, platform::CurrentDirectory(), begins, listed);
+    }
+    bracket.reset();
+    // The old rows, ticked or not, are gone: let Next follow the new ones.
+    ListViewChange();
+}
+
+int TMainForm::HardwareTypeToImageIndex(uint32_t hardwareType) const
+{
+    return devices::HardwareTypeToImageIndex(hardwareType);
+}
+
+void TMainForm::RefreshBtnClick()
+{
+    RefreshDeviceList();
+}
 
 void TMainForm::ConnectDeviceListHandlers()
 {
@@ -205,5 +298,27 @@ void TMainForm::FlashSelectedLeds()
     // The menu that asked for the blink has just closed; without this one
     // repaint its picture would stay on the window until the blink is over.
     window()->repaint();
-    BlinkLeds(m_libs, channels, SleepMilliseconds);
+    devices::BlinkLeds(m_libs, channels, devices::SleepMilliseconds);
+}
+
+QString TMainForm::FindFirmwareFolder(QTreeWidgetItem* row) const
+{
+    if (!row)
+        return packages::kUnknown;
+    bool isNumber = false;
+    const int32_t card = DeviceRow::SubItem(*row, DeviceRow::kCardNumber).toInt(&isNumber);
+    // The list always stores a decimal card number; anything else must not reach a device.
+    if (!isNumber)
+        return packages::kUnknown;
+    return packages::FindFirmwareFolder(Libs(), DeviceRow::SubItem(*row, iDrvIndex), card);
+}
+
+QString TMainForm::ReadPackageVersion(const QString& folder) const
+{
+    return packages::ReadPackageVersion(platform::CurrentDirectory(), folder);
+}
+
+void TMainForm::OpenReleaseNotes(const QString& folder) const
+{
+    packages::OpenReleaseNotes(platform::CurrentDirectory(), folder);
 }

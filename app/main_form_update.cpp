@@ -1,0 +1,124 @@
+// The Update Firmware page: the update run's handler, the window's side of
+// the run (its rows and what it shows), and the wait while a device is
+// programmed. The run itself is update::RunUpdate.
+
+#include "app/main_form.h"
+
+#include "app/run_notice.h"
+#include "devices/device_row.h"
+#include "update/log_relay.h"
+#include "update/program_nonblocking.h"
+#include "update/run_progress.h"
+#include "update/update_run.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QTreeWidget>
+
+// The device list's rows as the run reads them, and this window as the run's view.
+class TMainForm::TRunAdapter final : public update::TRunRows, public update::TRunView {
+public:
+    explicit TRunAdapter(TMainForm& form) : m_form(form) {}
+
+    int Count() const override { return m_form.ListView->topLevelItemCount(); }
+    bool IsChecked(int row) const override
+    {
+        const QTreeWidgetItem* item = m_form.ListView->topLevelItem(row);
+        return item != nullptr && DeviceRow::IsChecked(*item);
+    }
+    QString CardNumberText(int row) const override { return SubItem(row, DeviceRow::kCardNumber); }
+    QString TagText(int row) const override { return SubItem(row, m_form.iDrvIndex); }
+
+    void ShowStatus(const QString& text) override { m_form.StatusText->setText(text); }
+    void ShowProgress(const update::TProgressBar& bar) override { m_form.ShowRunProgress(bar); }
+    int32_t ProgramNonblocking(TProgramThread& worker) override { return m_form.ProgramNonblocking(&worker); }
+    void ProcessMessages() override { QCoreApplication::processEvents(); }
+    void RunSucceeded(bool powerCycle) override { m_form.ShowRunSucceeded(powerCycle); }
+    void RunStopped(const QString& message) override { update::AppendLogLine(message); }
+    void Notice(const QString& line) override { update::AppendLogLine(line); }
+    quintptr NativeWindow() const override { return m_form.winId(); }
+
+private:
+    QString SubItem(int row, int index) const
+    {
+        const QTreeWidgetItem* item = m_form.ListView->topLevelItem(row);
+        return item != nullptr ? DeviceRow::SubItem(*item, index) : QString();
+    }
+
+    TMainForm& m_form;
+};
+
+void TMainForm::ProgramBtnClick()
+{
+    // The window stays live while a device is programmed; a run never starts inside another.
+    if (m_runActive)
+        return;
+    // Nothing ticked: no run, and so no "Success!" for nothing done; the page
+    // shows what entering it shows.
+    if (!DeviceRow::AnyChecked(*ListView)) {
+        PageControlChange();
+        return;
+    }
+    m_runActive = true;
+    m_readinessShown = false; // the status is the run's from here on
+    DoNotUpdateList = true;
+    CloseBtn->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TRunAdapter adapter(*this);
+    update::RunUpdate(m_libs, adapter, adapter);
+    EndRun();
+}
+
+int32_t TMainForm::ProgramNonblocking(TProgramThread* Thread)
+{
+    BackBtn->setEnabled(false);
+    ProgramBtn->setEnabled(false);
+    return update::ProgramNonblocking(Thread);
+}
+
+void TMainForm::ShowRunSucceeded(bool powerCycle)
+{
+    BackBtn->hide();
+    NextBtn->hide();
+    ProgramBtn->setDefault(false);
+    NextBtn->setDefault(false); // Enter gives the default button; from now on that is Close
+    CloseBtn->setDefault(true);
+    CloseBtn->setEnabled(true);
+    CloseBtn->show();
+    CloseBtn->setFocus();
+    Finished = true;
+    if (powerCycle) {
+        // The box waits for the user; it should not show the busy cursor meanwhile.
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        ShowInformation(this, windowTitle(), update::kPowerCycleNotice);
+    }
+}
+
+void TMainForm::ShowRunProgress(const update::TProgressBar& bar)
+{
+    ProgressBar1->setRange(0, bar.maximum);
+    ProgressBar1->setValue(bar.value);
+    ProgressBar1->setFormat(bar.text);
+    ProgressBar1->setAccessibleDescription(bar.text); // a reader gets the words the bar shows
+}
+
+void TMainForm::EndRun()
+{
+    QApplication::restoreOverrideCursor();
+    DoNotUpdateList = false;
+    CloseBtn->setEnabled(true);
+    const auto leave = qScopeGuard([this] {
+        m_runActive = false;
+        // A close box pressed during the run takes effect back in the message loop.
+        if (m_closeRequested) {
+            m_closeRequested = false;
+            QTimer::singleShot(0, this, &QWidget::close);
+        }
+    });
+    RefreshDeviceList();
+}

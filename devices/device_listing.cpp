@@ -1,0 +1,31 @@
+#include "devices/device_listing.h"
+
+#include "packages/firmware_folder.h"
+
+namespace devices {
+
+void ListDevices(const TDeviceLibs& libs, const QString& workingDir, const TListingBegins& begins,
+                 const TDeviceListed& listed)
+{
+    libs.busUnloadLibrary();
+    libs.busInitializeLibrary();
+    int32_t channelCount = 0;
+    libs.busGetNumberOfChannels(&channelCount);
+    begins(channelCount);
+    for (int channel = 0; channel < channelCount; ++channel) {
+        std::optional<TDeviceRowData> row = ReadDeviceChannel(libs, channel);
+        if (!row)
+            continue;
+        TListedDevice device;
+        device.row = std::move(*row);
+        // The card number as the row shows it, which is what the lookup of a
+        // shown row reads back. In the working directory itself the family
+        // decides which package applies.
+        device.packageFolder = packages::FindFirmwareFolder(libs, device.row.driverTag, device.row.cardNumber.toInt());
+        device.packageVersion =
+            packages::PackageVersionForFolder(workingDir, device.packageFolder, device.row.driverTag);
+        listed(device);
+    }
+}
+
+} // namespace devices
