@@ -78,7 +78,8 @@ private:
     // on the row's caption), dclickbox (on the row's check box), dclickbelow
     // (below the last row), dragbox (from the row's check box over the captions
     // of the rows up to the second one given), wigglebox (a click on the row's
-    // check box that moves a little within it).
+    // check box that moves a little within it), boxtobox (pressed on the row's
+    // check box, released on the second row's, with no move between).
     void Step(const QString& step)
     {
         const QStringList words = step.split(QLatin1Char(' '));
@@ -116,6 +117,12 @@ private:
             Drag(BoxCentre(row), way);
         } else if (how == QLatin1String("wigglebox")) {
             Drag(BoxCentre(row), {BoxCentre(row) + QPoint(2, 1), BoxCentre(row) + QPoint(-1, -2)});
+        } else if (how == QLatin1String("boxtobox")) {
+            const QPoint to = BoxCentre(words.value(2).toInt());
+            QCursor::setPos(Rows()->mapToGlobal(BoxCentre(row)));
+            QTest::mousePress(Rows(), Qt::LeftButton, {}, BoxCentre(row));
+            QCursor::setPos(Rows()->mapToGlobal(to));
+            QTest::mouseRelease(Rows(), Qt::LeftButton, {}, to);
         } else if (how == QLatin1String("dclickbelow")) {
             DoubleClick(QPoint(CellCentre(0, 0).x(), List().visualRect(List().model()->index(3, 0)).bottom() + 20));
         } else {
@@ -208,6 +215,9 @@ private slots:
                                                  << "0001";
         QTest::newRow("box click that moves within the box") << QStringList{"wigglebox 1"} << "0100"
                                                              << "0000";
+        // The button pressed on one box and let go on another, no move reported between.
+        QTest::newRow("press on one box, release on another") << QStringList{"boxtobox 1 2"} << "0000"
+                                                              << "0000";
         // A drag that starts on a check box selects, and so ticks, as any drag does.
         QTest::newRow("drag from a box down") << QStringList{"dragbox 1 3"} << "0111"
                                               << "0111";

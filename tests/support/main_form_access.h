@@ -27,4 +27,9 @@ public:
         return form.ReleaseNotesItemAtCursor(row);
     }
     static void FlashSelectedLeds(TMainForm& form) { form.FlashSelectedLeds(); }
+    // The window's answer to the session manager, given a manager double.
+    template <typename Manager> static void AnswerSessionEnd(TMainForm& form, Manager& manager)
+    {
+        ::AnswerSessionEnd(form.m_runActive, manager);
+    }
 };
