@@ -117,7 +117,7 @@ private slots:
         QTest::newRow("Back from Update Firmware: Back stays on")
             << 2 << true << "BackBtn" << QStringList{"Enter"} << 1 << "BackBtn";
         QTest::newRow("Back from Update Firmware by its access key, from the log")
-            << 2 << true << "Memo1" << QStringList{"Alt+B"} << 1 << "NextBtn";
+            << 2 << true << "Memo1" << QStringList{"Alt+B"} << 1 << "ListView";
         QTest::newRow("Back twice by Enter from Update Firmware")
             << 2 << true << "BackBtn" << QStringList{"Enter", "Enter"} << 0 << "NextBtn";
         // A button reached with Tab keeps the focus and Enter presses it.

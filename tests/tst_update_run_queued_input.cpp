@@ -115,7 +115,8 @@ private slots:
         };
         QStringList tones;
         platform::SetBeepRecorder([&](uint32_t hz, uint32_t ms) {
-            if (step == QLatin1String("tones") && tones.isEmpty())
+            // The result's tone (a device without a package gives a short one before it).
+            if (step == QLatin1String("tones") && ms == 400)
                 queue();
             tones << QStringLiteral("%1/%2").arg(hz).arg(ms);
         });
@@ -145,7 +146,9 @@ private slots:
         QTest::qWait(200); // whatever is still queued comes out after the run
 
         QVERIFY2(queuedInRun, "the input was not queued during the run");
-        QCOMPARE(tones, QStringList{QStringLiteral("262/400")});
+        // A tick that comes in time is the run's: each device without a package gives its short tone.
+        QVERIFY(!tones.isEmpty());
+        QCOMPARE(tones.last(), QStringLiteral("262/400"));
         QCOMPARE(Form().PageControl->currentWidget(), Form().UpdateSheet);
         QCOMPARE(Form().StatusText->text(), QStringLiteral("Failure!"));
         QVERIFY(Form().BackBtn->isEnabled());

@@ -6,8 +6,6 @@
 
 #include "tests/support/update_run_world.h"
 
-#include <QGuiApplication>
-#include <QMetaMethod>
 #include <QTimer>
 
 using run_world::Card;
@@ -44,7 +42,7 @@ private slots:
         QString error;
         QVERIFY2(m_world.Start(Card("zmely_usb", 0, "11 22"), {".:11:22"}, error), qPrintable(error));
 #if QT_CONFIG(sessionmanager)
-        QVERIFY(qApp->isSignalConnected(QMetaMethod::fromSignal(&QGuiApplication::commitDataRequest)));
+        QVERIFY(TMainFormTestAccess::AnswersSessionManager(Form()));
 #endif
     }
 
