@@ -30,12 +30,16 @@ class TstSystemKeyboardWizard : public QObject {
 
     QString TraceFile() const { return m_workDir.filePath(QStringLiteral("calls.trace")); }
 
+    // The trace's calls without their time and thread: "name(args) = result in \"folder\"".
     QStringList Trace() const
     {
         QFile trace(TraceFile());
         if (!trace.open(QIODevice::ReadOnly))
             return {};
-        return QString::fromUtf8(trace.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList calls;
+        for (const QString& line : QString::fromUtf8(trace.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            calls << line.section(QLatin1Char(' '), 2);
+        return calls;
     }
 
     // The run is over once the list is rebuilt after the last restart.
@@ -109,7 +113,11 @@ private slots:
         Keys(window, QStringLiteral("alt+s"));
         for (int i = 0; i < 300 && !RunEnded() && m_program.state() == QProcess::Running; ++i)
             QTest::qWait(100);
-        QVERIFY2(RunEnded(), qPrintable(Trace().join(QLatin1Char('\n'))));
+        if (!RunEnded()) {
+            for (const QString& call : Trace())
+                qInfo().noquote() << call;
+        }
+        QVERIFY2(RunEnded(), "the run did not end; the library calls are above");
         QCOMPARE(m_program.state(), QProcess::Running);
 
         const QRegularExpression programmed(QStringLiteral("^DoProgramZentu\\(.*?(\\d+)\\) = 0 "));
@@ -122,7 +130,9 @@ private slots:
         QCOMPARE(cards, QStringList({QStringLiteral("0"), QStringLiteral("1")}));
 
         Keys(window, QStringLiteral("Return"));
-        QVERIFY2(m_program.waitForFinished(10000), "Enter after the run did not close the wizard");
+        // It may have ended while the key was sent.
+        QVERIFY2(m_program.state() == QProcess::NotRunning || m_program.waitForFinished(10000),
+                 "Enter after the run did not close the wizard");
         QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_program.exitCode(), 0);
     }
