@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
@@ -30,6 +31,13 @@ private:
     // Where the row's check box is drawn, as the style lays out the first cell.
     QPoint BoxCentre(int row)
     {
+        const QStyleOptionViewItem option = FirstCellOption(row);
+        return List().style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &List()).center();
+    }
+
+    // The first cell of the row as the list hands it to its delegate.
+    QStyleOptionViewItem FirstCellOption(int row)
+    {
         const QModelIndex index = List().model()->index(row, 0);
         QStyleOptionViewItem option;
         option.initFrom(&List());
@@ -39,7 +47,7 @@ private:
         option.decorationSize = List().iconSize();
         option.text = index.data().toString();
         option.widget = &List();
-        return List().style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &List()).center();
+        return option;
     }
 
     void Click(const QPoint& pos, Qt::KeyboardModifiers modifiers = {})
@@ -262,6 +270,23 @@ private slots:
         QCoreApplication::processEvents();
         List().topLevelItem(2)->setSelected(true);
         QCOMPARE(Ticks(List()), "0110");
+    }
+
+    // Qt's list hands the delegate a release only on the cell of the press, so
+    // the row above cannot reach it; the delegate itself still toggles only
+    // the box that had the press, whatever a view sends it.
+    void delegateTogglesOnlyThePressedBox()
+    {
+        QAbstractItemDelegate* delegate = List().itemDelegate();
+        const auto send = [&](QEvent::Type type, int row) {
+            const QPointF pos = BoxCentre(row);
+            const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+            QMouseEvent event(type, pos, Rows()->mapToGlobal(pos), Qt::LeftButton, held, Qt::NoModifier);
+            return delegate->editorEvent(&event, List().model(), FirstCellOption(row), List().model()->index(row, 0));
+        };
+        QVERIFY(send(QEvent::MouseButtonPress, 1)); // taken: the list does not select on it
+        send(QEvent::MouseButtonRelease, 2);
+        QCOMPARE(Ticks(List()), "0000");
     }
 
     void selectAllTicksAndSelectsEveryRow_data()
