@@ -57,11 +57,13 @@ press() {
 }
 for keys in Return ctrl+a Return; do
     press "$keys"
-    if ! kill -0 "$gui" 2>/dev/null; then
-        wait "$gui"
-        fail "the wizard ended at $keys, exit code $?"
-    fi
 done
+# Wine takes a while to end a process: give a wrongly closed wizard the time.
+sleep 3
+if ! kill -0 "$gui" 2>/dev/null; then
+    wait "$gui"
+    fail "the wizard ended after Enter, Ctrl+A, Enter, exit code $?"
+fi
 press alt+s
 
 # The run is over once the list is rebuilt after the last restart.
