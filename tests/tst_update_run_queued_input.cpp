@@ -138,9 +138,12 @@ private slots:
         Form().ProgramBtnClick();
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", savedBus);
 #else
-        // The inhibitor does not wait here: the input queues up as the run starts.
-        if (step == QLatin1String("inhibitor"))
+        // The inhibitor does not wait here: the input queues up as the run
+        // starts, and comes out at its first look at the events.
+        if (step == QLatin1String("inhibitor")) {
             queue();
+            queuedInRun = true;
+        }
         Form().ProgramBtnClick();
 #endif
         QTest::qWait(200); // whatever is still queued comes out after the run
