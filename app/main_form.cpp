@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -47,6 +48,10 @@ TMainForm::TMainForm(const TDeviceLibs& libs, QWidget* parent) : QWidget(parent)
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
     m_deviceNotifier = std::make_unique<platform::TDeviceNotifier>(this, [this] { WMDeviceChange(); });
+#if QT_CONFIG(sessionmanager)
+    // Direct: the manager is only valid while the signal is emitted.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TMainForm::CommitDataRequest, Qt::DirectConnection);
+#endif
     // The relay's text goes to the log memo of this window.
     m_log = std::make_unique<TMemoLog>(*Memo1);
     update::SetLogSink(m_log.get());

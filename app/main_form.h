@@ -20,6 +20,7 @@ class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QSessionManager;
 class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -129,6 +130,10 @@ private:
 
     // app/wizard.cpp
     void UpdateNextButton();
+    // After a change that may have disabled or hidden the control that had
+    // the focus (focused): the focus goes to the page's first control.
+    void KeepFocusUsable(QWidget* focused);
+    void FocusPageStart();
     void ShowProgramReadiness(); // the Update Firmware page's status and Start Upgrade from the ticks
 
     // app/main_form_select_devices.cpp
@@ -144,6 +149,10 @@ private:
     void ShowRunProgress(const update::TProgressBar& bar);
     void ShowRunSucceeded(bool powerCycle);
     void EndRun();
+#if QT_CONFIG(sessionmanager)
+    // The session manager asks before a logout or shutdown.
+    void CommitDataRequest(QSessionManager& manager);
+#endif
 
     TDeviceLibs m_libs;
     std::unique_ptr<platform::TDeviceNotifier> m_deviceNotifier;
@@ -152,6 +161,12 @@ private:
     bool m_runActive = false;      // an update run is under way
     bool m_closeRequested = false; // the close box was pressed during a run
     bool m_readinessShown = false; // the Update Firmware page shows the ticks' readiness, not a run's result
+    struct TRunButtons {
+        bool back = false;
+        bool program = false;
+    };
+    TRunButtons m_buttonsBeforeRun;    // Back and Start Upgrade as the run found them
+    bool m_programmingReached = false; // a device of the run reached its programming call
 
     bool DoNotUpdateList = false;
     bool Finished = false;
@@ -162,3 +177,13 @@ private:
 };
 
 extern TMainForm* MainForm;
+
+// A logout or shutdown while devices are programmed would cut a device off in
+// the middle of its programming: refused where the session manager lets the
+// program interact, as the Windows side refuses it. Manager: QSessionManager
+// or anything with its allowsInteraction() and cancel().
+template <typename Manager> void AnswerSessionEnd(bool runActive, Manager& manager)
+{
+    if (runActive && manager.allowsInteraction())
+        manager.cancel();
+}

@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSessionManager>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -66,7 +67,18 @@ void TMainForm::ProgramBtnClick()
     m_runActive = true;
     m_readinessShown = false; // the status is the run's from here on
     DoNotUpdateList = true;
+    // Clicks that queue up while the run keeps the GUI thread busy (the
+    // inhibitor, the package lookups, the restarts, the tones) come out at its
+    // next look at the events: none of them may leave the page. Back and
+    // Start Upgrade are off for the whole run; a run that programmed nothing
+    // gives them back as they were (EndRun).
+    m_buttonsBeforeRun = {BackBtn->isEnabled(), ProgramBtn->isEnabled()};
+    m_programmingReached = false;
+    QWidget* const focused = focusWidget();
     CloseBtn->setEnabled(false);
+    BackBtn->setEnabled(false);
+    ProgramBtn->setEnabled(false);
+    KeepFocusUsable(focused);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TRunAdapter adapter(*this);
     update::RunUpdate(m_libs, adapter, adapter);
@@ -75,6 +87,7 @@ void TMainForm::ProgramBtnClick()
 
 int32_t TMainForm::ProgramNonblocking(TProgramThread* Thread)
 {
+    m_programmingReached = true;
     BackBtn->setEnabled(false);
     ProgramBtn->setEnabled(false);
     return update::ProgramNonblocking(Thread);
@@ -109,9 +122,16 @@ void TMainForm::ShowRunProgress(const update::TProgressBar& bar)
 
 void TMainForm::EndRun()
 {
+    // Input that queued up during the run's last steps (the tones) meets the
+    // buttons still off, before they come back.
+    QCoreApplication::processEvents();
     QApplication::restoreOverrideCursor();
     DoNotUpdateList = false;
     CloseBtn->setEnabled(true);
+    if (!m_programmingReached) {
+        BackBtn->setEnabled(m_buttonsBeforeRun.back);
+        ProgramBtn->setEnabled(m_buttonsBeforeRun.program);
+    }
     const auto leave = qScopeGuard([this] {
         m_runActive = false;
         // A close box pressed during the run takes effect back in the message loop.
@@ -122,3 +142,10 @@ void TMainForm::EndRun()
     });
     RefreshDeviceList();
 }
+
+#if QT_CONFIG(sessionmanager)
+void TMainForm::CommitDataRequest(QSessionManager& manager)
+{
+    AnswerSessionEnd(m_runActive, manager);
+}
+#endif

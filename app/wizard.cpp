@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTreeWidget>
@@ -73,14 +74,46 @@ void TMainForm::NextBtnClick()
         CloseBtnClick();
         return;
     }
+    QWidget* const focused = focusWidget();
     ShowPage(*PageControl, std::min(PageControl->currentIndex() + 1, PageControl->count() - 1));
     PageControlChange();
+    KeepFocusUsable(focused);
 }
 
 void TMainForm::BackBtnClick()
 {
+    QWidget* const focused = focusWidget();
     ShowPage(*PageControl, std::max(PageControl->currentIndex() - 1, 0));
     PageControlChange();
+    KeepFocusUsable(focused);
+}
+
+void TMainForm::KeepFocusUsable(QWidget* focused)
+{
+    // Qt hands the focus of a control that is disabled or hidden on along the
+    // tab chain, which from Next reaches Close: Enter would then end the
+    // program. The page's first control takes it instead.
+    if (focused == nullptr || (focused->isVisible() && focused->isEnabled()))
+        return;
+    FocusPageStart();
+}
+
+void TMainForm::FocusPageStart()
+{
+    QWidget* const page = PageControl->currentWidget();
+    QWidget* first = nullptr;
+    for (QWidget* w = nextInFocusChain(); w != this && first == nullptr; w = w->nextInFocusChain()) {
+        if (page->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            first = w;
+    }
+    // An editable memo keeps Enter for its line breaks; where Next can be
+    // clicked, Enter should give Next.
+    const auto* memo = qobject_cast<QPlainTextEdit*>(first);
+    const bool memoKeepsEnter = memo != nullptr && !memo->isReadOnly();
+    if ((first == nullptr || memoKeepsEnter) && NextBtn->isVisible() && NextBtn->isEnabled())
+        first = NextBtn;
+    if (first != nullptr)
+        first->setFocus(Qt::OtherFocusReason);
 }
 
 void TMainForm::UpdateNextButton()
@@ -90,6 +123,8 @@ void TMainForm::UpdateNextButton()
 
 void TMainForm::ListViewChange()
 {
+    QWidget* const focused = focusWidget();
+    const auto keepFocus = qScopeGuard([this, focused] { KeepFocusUsable(focused); });
     // Only the Select Devices page ties Next to the ticks; Next stays enabled on
     // the Readme page and disabled on the last page whatever the list does.
     if (PageControl->currentWidget() == SelectDevicesSheet)

@@ -21,9 +21,19 @@ void ListDevices(const TDeviceLibs& libs, const QString& workingDir, const TList
         // The card number as the row shows it, which is what the lookup of a
         // shown row reads back. In the working directory itself the family
         // decides which package applies.
-        device.packageFolder = packages::FindFirmwareFolder(libs, device.row.driverTag, device.row.cardNumber.toInt());
-        device.packageVersion =
-            packages::PackageVersionForFolder(workingDir, device.packageFolder, device.row.driverTag);
+        try {
+            device.packageFolder =
+                packages::FindFirmwareFolder(libs, device.row.driverTag, device.row.cardNumber.toInt());
+            device.packageVersion =
+                packages::PackageVersionForFolder(workingDir, device.packageFolder, device.row.driverTag);
+        } catch (...) {
+            // The device is attached whatever its package: its row stays, without
+            // a version, and the error still ends the listing.
+            device.packageFolder = packages::kUnknown;
+            device.packageVersion.clear();
+            listed(device);
+            throw;
+        }
         listed(device);
     }
 }

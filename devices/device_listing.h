@@ -30,7 +30,8 @@ using TDeviceListed = std::function<void(const TListedDevice& device)>;
 // asks the family's flashing library which package in workingDir fits the
 // device and reads that package's version. An error of a callback or of a
 // library call ends the listing and passes to the caller; the rows listed
-// before it have been handed over.
+// before it have been handed over, and so has the device whose package lookup
+// failed, without a package version.
 void ListDevices(const TDeviceLibs& libs, const QString& workingDir, const TListingBegins& begins,
                  const TDeviceListed& listed);
 

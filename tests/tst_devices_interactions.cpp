@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
@@ -30,6 +31,13 @@ private:
     // Where the row's check box is drawn, as the style lays out the first cell.
     QPoint BoxCentre(int row)
     {
+        const QStyleOptionViewItem option = FirstCellOption(row);
+        return List().style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &List()).center();
+    }
+
+    // The first cell of the row as the list hands it to its delegate.
+    QStyleOptionViewItem FirstCellOption(int row)
+    {
         const QModelIndex index = List().model()->index(row, 0);
         QStyleOptionViewItem option;
         option.initFrom(&List());
@@ -39,7 +47,7 @@ private:
         option.decorationSize = List().iconSize();
         option.text = index.data().toString();
         option.widget = &List();
-        return List().style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &List()).center();
+        return option;
     }
 
     void Click(const QPoint& pos, Qt::KeyboardModifiers modifiers = {})
@@ -78,7 +86,8 @@ private:
     // on the row's caption), dclickbox (on the row's check box), dclickbelow
     // (below the last row), dragbox (from the row's check box over the captions
     // of the rows up to the second one given), wigglebox (a click on the row's
-    // check box that moves a little within it).
+    // check box that moves a little within it), boxtobox (pressed on the row's
+    // check box, released on the second row's, with no move between).
     void Step(const QString& step)
     {
         const QStringList words = step.split(QLatin1Char(' '));
@@ -116,6 +125,12 @@ private:
             Drag(BoxCentre(row), way);
         } else if (how == QLatin1String("wigglebox")) {
             Drag(BoxCentre(row), {BoxCentre(row) + QPoint(2, 1), BoxCentre(row) + QPoint(-1, -2)});
+        } else if (how == QLatin1String("boxtobox")) {
+            const QPoint to = BoxCentre(words.value(2).toInt());
+            QCursor::setPos(Rows()->mapToGlobal(BoxCentre(row)));
+            QTest::mousePress(Rows(), Qt::LeftButton, {}, BoxCentre(row));
+            QCursor::setPos(Rows()->mapToGlobal(to));
+            QTest::mouseRelease(Rows(), Qt::LeftButton, {}, to);
         } else if (how == QLatin1String("dclickbelow")) {
             DoubleClick(QPoint(CellCentre(0, 0).x(), List().visualRect(List().model()->index(3, 0)).bottom() + 20));
         } else {
@@ -208,6 +223,9 @@ private slots:
                                                  << "0001";
         QTest::newRow("box click that moves within the box") << QStringList{"wigglebox 1"} << "0100"
                                                              << "0000";
+        // The button pressed on one box and let go on another, no move reported between.
+        QTest::newRow("press on one box, release on another") << QStringList{"boxtobox 1 2"} << "0000"
+                                                              << "0000";
         // A drag that starts on a check box selects, and so ticks, as any drag does.
         QTest::newRow("drag from a box down") << QStringList{"dragbox 1 3"} << "0111"
                                               << "0111";
@@ -252,6 +270,23 @@ private slots:
         QCoreApplication::processEvents();
         List().topLevelItem(2)->setSelected(true);
         QCOMPARE(Ticks(List()), "0110");
+    }
+
+    // Qt's list hands the delegate a release only on the cell of the press, so
+    // the row above cannot reach it; the delegate itself still toggles only
+    // the box that had the press, whatever a view sends it.
+    void delegateTogglesOnlyThePressedBox()
+    {
+        QAbstractItemDelegate* delegate = List().itemDelegate();
+        const auto send = [&](QEvent::Type type, int row) {
+            const QPointF pos = BoxCentre(row);
+            const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+            QMouseEvent event(type, pos, Rows()->mapToGlobal(pos), Qt::LeftButton, held, Qt::NoModifier);
+            return delegate->editorEvent(&event, List().model(), FirstCellOption(row), List().model()->index(row, 0));
+        };
+        QVERIFY(send(QEvent::MouseButtonPress, 1)); // taken: the list does not select on it
+        send(QEvent::MouseButtonRelease, 2);
+        QCOMPARE(Ticks(List()), "0000");
     }
 
     void selectAllTicksAndSelectsEveryRow_data()

@@ -299,14 +299,46 @@ private slots:
         QVERIFY(form.ListView->updatesEnabled());
     }
 
-    void errorInTheRowLoopRestoresCursorAndRepainting()
+    // An error ends the rebuild and reaches the caller; the cursor and the
+    // repainting are back, the rows listed before it stay, and so does a
+    // device whose package lookup failed, without a new version.
+    void errorInTheRowLoop_data()
     {
-        TMainForm form(FakeBus::Libs());
+        QTest::addColumn<QString>("failingCall");
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<QStringList>("newVersions");
+        QTest::newRow("reading a channel")
+            << QStringLiteral("busGetChannelData 1 26") << QStringList{"Before the error"} << QStringList{""};
+        QTest::newRow("package lookup") << QStringLiteral("GetEanZentu 1")
+                                        << QStringList{"Before the error", "Lookup fails"} << QStringList{"", ""};
+    }
+
+    void errorInTheRowLoop()
+    {
+        QFETCH(QString, failingCall);
+        QFETCH(QStringList, captions);
+        QFETCH(QStringList, newVersions);
+
+        TDeviceLibs libs = FakeBus::Libs();
+        // The newer family's identity call, through the fake's hook: card N is "GetEanZentu N".
+        libs.GetEanZentu = [](const char*, int32_t card, int32_t* id1, int32_t* id2) -> int32_t {
+            FakeBus::calls.append(QStringLiteral("GetEanZentu %1").arg(card));
+            if (FakeBus::onCall)
+                FakeBus::onCall(FakeBus::calls.last());
+            *id1 = card;
+            *id2 = 0;
+            return 0;
+        };
+        libs.matchIniZentu = [](const char*, int32_t, int32_t) -> int32_t { return 1; };
+        TMainForm form(libs);
         MainForm = &form;
-        FakeBus::channels = {TFakeChannel{}, TFakeChannel{}};
+        FakeBus::channels = {TFakeChannel{}, TFakeChannel{}, TFakeChannel{}};
         FakeBus::channels[0].deviceName = "Before the error";
-        FakeBus::onCall = [](const QString& call) {
-            if (call == QLatin1String("busGetChannelData 1 26"))
+        FakeBus::channels[1].deviceName = "Lookup fails";
+        FakeBus::channels[1].cardNumber = 1;
+        FakeBus::channels[2].cardNumber = 2;
+        FakeBus::onCall = [failingCall](const QString& call) {
+            if (call == failingCall)
                 throw std::runtime_error("library failed");
         };
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, form.RefreshDeviceList());
@@ -314,7 +346,11 @@ private slots:
 
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QVERIFY(form.ListView->updatesEnabled());
-        QCOMPARE(Captions(form), QStringList({"Before the error"}));
+        QCOMPARE(Captions(form), captions);
+        QStringList shownVersions;
+        for (const QTreeWidgetItem* row : Rows(form))
+            shownVersions.append(DeviceRow::SubItem(*row, DeviceRow::kNewFirmwareVersion));
+        QCOMPARE(shownVersions, newVersions);
     }
 
     void doNotUpdateListLeavesEverythingAlone()

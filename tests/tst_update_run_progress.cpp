@@ -119,6 +119,10 @@ private slots:
         QTest::newRow("row unticked ahead")
             << three << QList<int>{0, 1, 2} << "-2" << QStringList{"0/3 Device 1 of 3", "1/2 Device 2 of 2"}
             << "2/2 Device 2 of 2";
+        // No device comes after the one programmed: the run's end fills the bar.
+        QTest::newRow("last row unticked while the one before it is programmed")
+            << Card("zmely_usb", 0, "11 22") + Card("zmely_usb", 1, "11 22") << QList<int>{0, 1} << "-1"
+            << QStringList{"0/2 Device 1 of 2"} << "1/1 Device 1 of 1";
     }
 
     void barDuringTheRun()

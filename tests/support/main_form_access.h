@@ -3,6 +3,8 @@
 
 #include "app/main_form.h"
 
+#include <QGuiApplication>
+
 class TMainFormTestAccess {
 public:
     static bool& DoNotUpdateList(TMainForm& form) { return form.DoNotUpdateList; }
@@ -27,4 +29,23 @@ public:
         return form.ReleaseNotesItemAtCursor(row);
     }
     static void FlashSelectedLeds(TMainForm& form) { form.FlashSelectedLeds(); }
+#if QT_CONFIG(sessionmanager)
+    // Whether the application's commit-data requests reach the window: a
+    // unique connection is refused when it is there already.
+    static bool AnswersSessionManager(TMainForm& form)
+    {
+        const QMetaObject::Connection added =
+            QObject::connect(qApp, &QGuiApplication::commitDataRequest, &form, &TMainForm::CommitDataRequest,
+                             Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection));
+        if (!added)
+            return true;
+        QObject::disconnect(added);
+        return false;
+    }
+#endif
+    // The window's answer to the session manager, given a manager double.
+    template <typename Manager> static void AnswerSessionEnd(TMainForm& form, Manager& manager)
+    {
+        ::AnswerSessionEnd(form.m_runActive, manager);
+    }
 };
