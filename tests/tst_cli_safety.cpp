@@ -16,7 +16,8 @@ using run_world::Card;
 
 namespace {
 
-const QString kLocked = QStringLiteral("zentuflash: The firmware update wizard or another zentuflash is already running.");
+const QString kLocked =
+    QStringLiteral("zentuflash: The firmware update wizard or another zentuflash is already running.");
 
 QByteArray LoadedLibraries(const QProcess& process)
 {
@@ -76,7 +77,7 @@ private slots:
         QVERIFY(cli.waitForFinished(30000));
         QCOMPARE(cli.exitCode(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(LoadedLibraries(wizard).contains("libQt6Widgets"), 10000);
-        QTest::qWait(1000); // time enough to load the libraries, had it gone past the lock
+        QTest::qWait(1000);                          // time enough to load the libraries, had it gone past the lock
         QCOMPARE(wizard.state(), QProcess::Running); // its box waits for the user
         QVERIFY(!LoadedLibraries(wizard).contains("libzelbus32"));
         QVERIFY(!world.TraceExists(QStringLiteral("wizard.trace")));
