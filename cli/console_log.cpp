@@ -81,7 +81,7 @@ void TConsoleLog::ShowStatus(const QString& status)
 void TConsoleLog::DrawBar()
 {
     // Never inside a line that is still growing, nor where nothing redraws.
-    if (!m_terminal || m_open)
+    if (!m_terminal || m_open || m_finished)
         return;
     const int filled = m_bar.maximum > 0 ? kBarWidth * m_bar.value / m_bar.maximum : 0;
     const QString bar = QStringLiteral("\r\x1b[K[%1%2] %3  %4")
@@ -101,6 +101,7 @@ void TConsoleLog::HideBar()
 
 void TConsoleLog::Finish()
 {
+    m_finished = true;
     if (m_open) {
         m_open = false;
         Write(m_terminal ? QStringLiteral("\n") : m_pending + QLatin1Char('\n'));

@@ -29,7 +29,7 @@ public:
     // Takes the bar off the screen before something else writes to the
     // terminal; it comes back with the next line or change.
     void HideBar();
-    // Ends a line the libraries left open, and takes the bar away.
+    // Ends a line the libraries left open, and takes the bar away for good.
     void Finish();
 
     // The text of a line as the log shows it: a carriage return, which has no
@@ -48,4 +48,5 @@ private:
     update::TProgressBar m_bar;
     QString m_status;
     bool m_barShown = false;
+    bool m_finished = false;
 };
