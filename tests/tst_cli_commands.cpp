@@ -34,6 +34,14 @@ QString CardWith(const QString& driver, int card, const QString& identity, const
 
 const QString kDevice = QStringLiteral("Simulated CAN interface");
 
+// The program's path as the system handed it over, in either form of separator.
+bool IsUsageLine(const QString& line)
+{
+    return line.startsWith(QLatin1String("Usage: ")) &&
+           (line.endsWith(QLatin1String("zentuflash [options] command")) ||
+            line.endsWith(QLatin1String("zentuflash.exe [options] command")));
+}
+
 QString Result(int card, const QString& what)
 {
     return QStringLiteral("%1 %2: %3").arg(100000 + 11 * card).arg(kDevice, what);
@@ -267,7 +275,7 @@ private slots:
         const QStringList lines = QString::fromLocal8Bit(result.err).split(QLatin1Char('\n'));
         QCOMPARE(lines.first(), QStringLiteral("zentuflash: ") + message);
         if (!message.startsWith(QLatin1String("The folder")))
-            QVERIFY(lines.contains(QStringLiteral("Usage: ") + TCliWorld::CliProgram() + " [options] command"));
+            QVERIFY(IsUsageLine(lines.value(2)));
         QVERIFY(!world.TraceExists(QStringLiteral("cli.trace")));
     }
 
@@ -289,7 +297,10 @@ private slots:
         const TCliResult result = world.Run({argument});
         QVERIFY(result.finished);
         QCOMPARE(result.exitCode, 0);
-        QCOMPARE(result.OutLines().value(0), firstLine);
+        if (firstLine.isEmpty())
+            QVERIFY(IsUsageLine(result.OutLines().value(0)));
+        else
+            QCOMPARE(result.OutLines().value(0), firstLine);
         QCOMPARE(result.err, QByteArray());
     }
 
