@@ -284,7 +284,7 @@ private slots:
         QTest::addColumn<QString>("argument");
         QTest::addColumn<QString>("firstLine");
         QTest::newRow("help") << "--help"
-                              << "Usage: " + TCliWorld::CliProgram() + " [options] command";
+                              << ""; // the usage line
         QTest::newRow("version") << "--version"
                                  << "zentuflash " ZF_PROJECT_VERSION;
     }

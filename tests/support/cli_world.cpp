@@ -96,6 +96,11 @@ TCliResult TCliWorld::Run(const QStringList& arguments, const QString& program, 
     result.exitCode = process.exitCode();
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
+#if defined(Q_OS_WIN)
+    // The C runtime writes a line feed as CR LF in text mode, as Windows programs do.
+    result.out.replace("\r\n", "\n");
+    result.err.replace("\r\n", "\n");
+#endif
     return result;
 }
 
