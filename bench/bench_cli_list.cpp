@@ -115,7 +115,8 @@ int main(int argc, char** argv)
     PrintFigures("zentuflash list --json", cliFigures);
     std::printf("zentuflash / minimal, ratios of the medians (goal: at most 1.50): time %.2f, processor %.2f, "
                 "peak memory %.2f\n",
-                Median(cliFigures.exit) / Median(minimalFigures.exit), Median(cliFigures.cpu) / Median(minimalFigures.cpu),
+                Median(cliFigures.exit) / Median(minimalFigures.exit),
+                Median(cliFigures.cpu) / Median(minimalFigures.cpu),
                 Median(cliFigures.peak) / Median(minimalFigures.peak));
     return 0;
 }

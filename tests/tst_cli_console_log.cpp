@@ -62,7 +62,8 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QByteArray>("written");
         QTest::newRow("pipe: pieces joined into whole lines, carriage returns left out")
-            << false << QStringList{"t:Erasing", "t: flash...", "t: done\r\n", "t:Writing 1 ok\r\nWriting 2", "t: ok\r\n"}
+            << false
+            << QStringList{"t:Erasing", "t: flash...", "t: done\r\n", "t:Writing 1 ok\r\nWriting 2", "t: ok\r\n"}
             << QByteArray("Erasing flash... done\nWriting 1 ok\nWriting 2 ok\n");
         QTest::newRow("pipe: no bar, no status")
             << false << QStringList{"b:0/2 Device 1 of 2", "s:Programming device 0...", "t:a\n", "b:1/2 Device 2 of 2"}
