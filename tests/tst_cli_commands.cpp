@@ -93,7 +93,7 @@ private slots:
         const QJsonDocument document = QJsonDocument::fromJson(result.out, &parseError);
         QVERIFY2(document.isArray(), qPrintable(parseError.errorString()));
         QStringList fromJson;
-        for (const QJsonValue& value : document.array()) {
+        for (const auto& value : document.array()) {
             const QJsonObject device = value.toObject();
             QCOMPARE(device.keys(), QStringList({"card", "channel", "device", "driver", "firmware", "newer",
                                                  "package_folder", "package_version", "serial"}));

@@ -60,7 +60,7 @@ private slots:
 
         QCOMPARE(result.exitCode, 0);
         QStringList cliRows;
-        for (const QJsonValue& value : QJsonDocument::fromJson(result.out).array()) {
+        for (const auto& value : QJsonDocument::fromJson(result.out).array()) {
             const QJsonObject device = value.toObject();
             cliRows << QStringList{device["device"].toString(),
                                    QString::number(device["card"].toInteger()),
