@@ -11,88 +11,27 @@
 // peak resident memory (both from wait4), then the ratios of the medians. On a
 // busy machine the processor time varies least.
 
+#include "child_run.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <vector>
+
+using child_run::CopyFolder;
+using child_run::kEightDeviceCount;
+using child_run::Least;
+using child_run::Median;
 
 namespace {
 
 constexpr int kWarmUps = 2;
-constexpr int kDevices = 8; // the cards of kEightDevices
-
-// Eight single-channel devices of both families; seven fit a package of the
-// demo folder, one fits none.
-const char kEightDevices[] = R"(
-[card]
-name = Quorin USB/2 Talvex
-driver = zmely_usb
-hardware_type = 48
-firmware = 3.10.200
-identity = 101 1
-
-[card]
-name = Quorin USB/2 Talvex
-driver = zmely_usb
-hardware_type = 48
-firmware = 3.12.415
-identity = 101 1
-
-[card]
-name = Quorin PCIe/1 Talvex
-driver = zmelf_pcie
-hardware_type = 76
-firmware = 5.2.88
-identity = 201 4
-
-[card]
-name = Quorin PCIe/1 Talvex
-driver = zmelf_pcie
-hardware_type = 76
-firmware = 5.3.120
-identity = 201 4
-
-[card]
-name = Quorin USB/1 Tarn
-driver = zmell_usb
-hardware_type = 54
-firmware = 2.3.61
-identity = 301 1 2
-
-[card]
-name = Quorin USB/1 Tarn v2
-driver = ZMELL_usb2
-hardware_type = 58
-firmware = 4.0.9
-identity = 302 1 3
-
-[card]
-name = Quorin USB/2 Talvex Rapid
-driver = zmelyr_usb
-hardware_type = 72
-firmware = 5.1.18
-identity = 103 2
-
-[card]
-name = Quorin USB/2 Talvex (prototype)
-driver = zmely_usb
-hardware_type = 50
-firmware = 0.9.1
-identity = 999 9
-)";
+constexpr int kDevices = kEightDeviceCount;
 
 struct TRun {
     bool ok = false;
@@ -103,86 +42,29 @@ struct TRun {
     int rows = -1; // devices listed, the wizard only
 };
 
-qint64 NowNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
-
-// Starts the program with the environment given, reads what it writes and waits
-// for its end. Its error output goes to errorFile, shown when the run fails.
-TRun RunChild(const QByteArray& program, const QByteArray& argument, const std::vector<char*>& environment,
+// Runs a child program and reads when it showed its window, and for the
+// wizard how many devices it listed.
+TRun RunChild(const QByteArray& program, const QByteArray& argument, const child_run::TEnvironment& environment,
               const QByteArray& errorFile)
 {
+    const child_run::TChild child = child_run::RunChild(
+        program, argument.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{argument}, environment, errorFile);
     TRun run;
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0)
-        return run;
-    const int err = open(errorFile.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    char* const arguments[] = {const_cast<char*>(program.constData()),
-                               argument.isEmpty() ? nullptr : const_cast<char*>(argument.constData()), nullptr};
-    const qint64 started = NowNs();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        if (err >= 0)
-            dup2(err, STDERR_FILENO);
-        execve(program.constData(), arguments, environment.data());
-        _exit(127);
-    }
-    close(out[1]);
-    if (err >= 0)
-        close(err);
-    if (pid < 0) {
-        close(out[0]);
-        return run;
-    }
-    QByteArray output;
-    char buffer[256];
-    for (ssize_t n = 0; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
-        if (n > 0)
-            output.append(buffer, n);
-        else if (errno != EINTR)
-            break;
-    }
-    close(out[0]);
-    int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
-    const qint64 ended = NowNs();
-
     qint64 shown = 0;
-    for (const QByteArray& line : output.split('\n')) {
+    for (const QByteArray& line : child.output.split('\n')) {
         if (line.startsWith("shown "))
             shown = line.mid(6).toLongLong();
         else if (line.startsWith("rows "))
             run.rows = line.mid(5).toInt();
     }
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && shown > started;
-    run.shownMs = double(shown - started) / 1e6;
-    run.exitMs = double(ended - started) / 1e6;
-    run.cpuMs =
-        (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    run.peakMb = double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
-    if (!run.ok) {
-        QFile errors(QString::fromLocal8Bit(errorFile));
-        const QByteArray text = errors.open(QIODevice::ReadOnly) ? errors.readAll() : QByteArray();
-        std::fprintf(stderr, "%s failed (status %d):\n%s\n", program.constData(), status, text.constData());
-    }
+    run.ok = child.exitedWithZero && shown > child.startedNs;
+    run.shownMs = double(shown - child.startedNs) / 1e6;
+    run.exitMs = child.exitMs;
+    run.cpuMs = child.cpuMs;
+    run.peakMb = child.peakMb;
+    if (child.exitedWithZero && !run.ok)
+        std::fprintf(stderr, "%s showed no window\n", program.constData());
     return run;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double Least(const std::vector<double>& values)
-{
-    return *std::min_element(values.begin(), values.end());
 }
 
 struct TFigures {
@@ -211,18 +93,6 @@ void PrintRatios(const char* name, const TFigures& wizard, const TFigures& yards
                 Median(wizard.cpu) / Median(yardstick.cpu), Median(wizard.peak) / Median(yardstick.peak));
 }
 
-bool CopyFolder(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(source);
-        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(source, target))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -244,7 +114,7 @@ int main(int argc, char** argv)
     }
     const QString scenario = scratch.filePath(QStringLiteral("eight-devices.txt"));
     QFile scenarioFile(scenario);
-    if (!scenarioFile.open(QIODevice::WriteOnly) || scenarioFile.write(kEightDevices) < 0)
+    if (!scenarioFile.open(QIODevice::WriteOnly) || scenarioFile.write(child_run::kEightDevices) < 0)
         return 1;
     scenarioFile.close();
     // Both programs start in the package folder, as the wizard is started.
@@ -258,13 +128,7 @@ int main(int argc, char** argv)
     const QString platform = display ? QStringLiteral("xcb") : QStringLiteral("offscreen");
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     environment.insert(QStringLiteral("ZELSIM_SCENARIO"), scenario);
-    QList<QByteArray> environmentText;
-    for (const QString& entry : environment.toStringList())
-        environmentText.append(entry.toLocal8Bit());
-    std::vector<char*> environmentPointers;
-    for (QByteArray& entry : environmentText)
-        environmentPointers.push_back(entry.data());
-    environmentPointers.push_back(nullptr);
+    const child_run::TEnvironment childEnvironment(environment);
 
     const QByteArray binDir = QCoreApplication::applicationDirPath().toLocal8Bit();
     const QByteArray minimal = binDir + "/startup_minimal";
@@ -276,9 +140,9 @@ int main(int argc, char** argv)
                 runs, kWarmUps, qPrintable(platform), qPrintable(packageFolder), kDevices);
     TFigures minimalFigures, textFigures, wizardFigures;
     for (int i = 0; i < kWarmUps + runs; ++i) {
-        const TRun empty = RunChild(minimal, QByteArray(), environmentPointers, errorFile);
-        const TRun text = RunChild(minimal, "text", environmentPointers, errorFile);
-        const TRun real = RunChild(wizard, QByteArray(), environmentPointers, errorFile);
+        const TRun empty = RunChild(minimal, QByteArray(), childEnvironment, errorFile);
+        const TRun text = RunChild(minimal, "text", childEnvironment, errorFile);
+        const TRun real = RunChild(wizard, QByteArray(), childEnvironment, errorFile);
         if (!empty.ok || !text.ok || !real.ok)
             return 1;
         // Fewer devices make a cheaper start: such figures would flatter the wizard.

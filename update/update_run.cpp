@@ -65,6 +65,8 @@ bool ProgramCheckedRows(const TDeviceLibs& libs, const TRunRows& rows, TRunView&
     };
     TRunProgress progress;
     ForEachCheckedRow(rows, [&](int row, int32_t card, const QByteArray& tag) {
+        if (view.StopRequested())
+            state.success = false; // the device's steps then program nothing
         view.ShowStatus(QStringLiteral("Programming device %1...").arg(card));
         view.ShowProgress(progress.DeviceBegins(CheckedRowsFrom(rows, row)));
         RunDeviceSteps(libs, FamilyOfTag(tag), tag, card, state, program);

@@ -59,6 +59,9 @@ public:
     virtual void Notice(const QString& line) = 0;
     // The native window that shows the sleep inhibitor's shutdown reason; 0 for none.
     virtual quintptr NativeWindow() const { return 0; }
+    // Asked before each ticked device: true ends the programming there, as a
+    // failure would (no further device programmed, all restarted, "Failure!").
+    virtual bool StopRequested() const { return false; }
 };
 
 inline const QString kPowerCycleNotice = QStringLiteral(

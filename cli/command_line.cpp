@@ -1,0 +1,223 @@
+#include "cli/command_line.h"
+
+#include "cli/device_table.h"
+#include "cli/update_command.h"
+#include "devices/led_blink.h"
+#include "devlibs/loader.h"
+#include "platform/instance_lock.h"
+#include "platform/working_dir.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+void WriteOut(const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void WriteError(const QString& text)
+{
+    std::fprintf(stderr, "zentuflash: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+const QCommandLineOption kJson(QStringLiteral("json"), QStringLiteral("Print JSON instead of text."));
+const QCommandLineOption kAll(QStringLiteral("all"),
+                              QStringLiteral("update: every device whose package is newer than its firmware."));
+const QCommandLineOption kSerial(QStringLiteral("serial"),
+                                 QStringLiteral("The device with serial number N; update takes it more than once."),
+                                 QStringLiteral("N"));
+const QCommandLineOption kReinstall(QStringLiteral("reinstall"),
+                                    QStringLiteral("update --all: also devices whose package has the same version."));
+const QCommandLineOption kPackages(QStringLiteral("packages"),
+                                   QStringLiteral("The folder of firmware packages (default: the working directory)."),
+                                   QStringLiteral("DIR"));
+
+// What a command receives: the libraries, the package folder and the parsed line.
+struct TCommandContext {
+    const TDeviceLibs& libs;
+    QString workingDir;
+    const QCommandLineParser& parser;
+};
+
+struct TCommand {
+    QString name;
+    QString summary;
+    QList<QCommandLineOption> options; // besides --packages, which every command takes
+    // The line's other rules; an empty text when it is fine.
+    std::function<QString(const QCommandLineParser&)> check;
+    std::function<int(const TCommandContext&)> run;
+};
+
+int ListCommand(const TCommandContext& context)
+{
+    const TDeviceRows rows = ListAttachedDevices(context.libs, context.workingDir);
+    if (context.parser.isSet(kJson)) {
+        WriteOut(QString::fromUtf8(QJsonDocument(DevicesJson(rows)).toJson(QJsonDocument::Indented)));
+    } else {
+        for (const devices::TListedDevice& device : rows)
+            WriteOut(DeviceLine(device) + QLatin1Char('\n'));
+    }
+    if (rows.isEmpty()) {
+        WriteError(QStringLiteral("No device is attached."));
+        return kExitNothingToDo;
+    }
+    return kExitDone;
+}
+
+int IdentifyCommand(const TCommandContext& context)
+{
+    const TDeviceRows rows = ListAttachedDevices(context.libs, context.workingDir);
+    QList<bool> picked;
+    if (const std::optional<QString> error = SelectSerials(rows, context.parser.values(kSerial), false, picked)) {
+        WriteError(*error);
+        return kExitUsage;
+    }
+    QList<int32_t> channels;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (!picked[i])
+            continue;
+        channels.append(rows[i].row.channel);
+        WriteOut(QStringLiteral("Flashing the LEDs of %1 %2\n").arg(rows[i].row.serialNumber, rows[i].row.caption));
+    }
+    devices::BlinkLeds(context.libs, channels, devices::SleepMilliseconds);
+    return kExitDone;
+}
+
+int UpdateCommand(const TCommandContext& context)
+{
+    TUpdateOptions options;
+    options.all = context.parser.isSet(kAll);
+    options.serials = context.parser.values(kSerial);
+    options.reinstall = context.parser.isSet(kReinstall);
+    options.json = context.parser.isSet(kJson);
+    return RunUpdateCommand(context.libs, context.workingDir, options);
+}
+
+QList<TCommand> Commands()
+{
+    return {
+        {QStringLiteral("list"),
+         QStringLiteral("the attached devices and the packages that fit them"),
+         {kJson},
+         [](const QCommandLineParser&) { return QString(); },
+         ListCommand},
+        {QStringLiteral("update"),
+         QStringLiteral("program devices: --all or --serial N ..."),
+         {kAll, kSerial, kReinstall, kJson},
+         [](const QCommandLineParser& parser) {
+             if (parser.isSet(kAll) == parser.isSet(kSerial))
+                 return QStringLiteral("update takes either --all or --serial N.");
+             if (parser.isSet(kReinstall) && !parser.isSet(kAll))
+                 return QStringLiteral("--reinstall goes with --all; --serial takes a device whatever its versions.");
+             return QString();
+         },
+         UpdateCommand},
+        {QStringLiteral("identify"),
+         QStringLiteral("flash the LEDs of the device with --serial N"),
+         {kSerial},
+         [](const QCommandLineParser& parser) {
+             return parser.values(kSerial).size() == 1 ? QString() : QStringLiteral("identify takes one --serial N.");
+         },
+         IdentifyCommand},
+    };
+}
+
+QString Description(const QList<TCommand>& commands)
+{
+    QString text = QStringLiteral("Lists and updates the firmware of Quorin CAN bus interface devices.\n\nCommands:\n");
+    for (const TCommand& command : commands)
+        text += QStringLiteral("  %1  %2\n").arg(command.name, -9).arg(command.summary);
+    text += QStringLiteral("\nExit codes: 0 done, 1 a device failed or an error ended the run, 2 usage error,\n"
+                           "3 nothing to do, 4 device libraries missing, 5 another wizard or zentuflash runs.");
+    return text;
+}
+
+bool TakesOption(const TCommand& command, const QCommandLineOption& option)
+{
+    return std::any_of(command.options.begin(), command.options.end(),
+                       [&](const QCommandLineOption& own) { return own.names() == option.names(); });
+}
+
+int UsageError(const QCommandLineParser& parser, const QString& message)
+{
+    std::fprintf(stderr, "zentuflash: %s\n\n%s", message.toLocal8Bit().constData(),
+                 parser.helpText().toLocal8Bit().constData());
+    std::fflush(stderr);
+    return kExitUsage;
+}
+
+} // namespace
+
+int RunCommandLine(const QStringList& arguments)
+{
+    const QList<TCommand> commands = Commands();
+    QCommandLineParser parser;
+    parser.setApplicationDescription(Description(commands));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    parser.addOptions({kJson, kAll, kSerial, kReinstall, kPackages});
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list, update or identify."));
+    if (!parser.parse(arguments))
+        return UsageError(parser, parser.errorText());
+    if (parser.isSet(help)) {
+        WriteOut(parser.helpText());
+        return kExitDone;
+    }
+    if (parser.isSet(version)) {
+        WriteOut(QStringLiteral("zentuflash %1\n").arg(QCoreApplication::applicationVersion()));
+        return kExitDone;
+    }
+
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty())
+        return UsageError(parser, QStringLiteral("No command given."));
+    const auto command =
+        std::find_if(commands.begin(), commands.end(), [&](const TCommand& c) { return c.name == positional.first(); });
+    if (command == commands.end())
+        return UsageError(parser, QStringLiteral("Unknown command \"%1\".").arg(positional.first()));
+    if (positional.size() > 1)
+        return UsageError(parser, QStringLiteral("Unexpected argument \"%1\".").arg(positional.at(1)));
+    for (const QCommandLineOption& option : {kJson, kAll, kSerial, kReinstall}) {
+        if (parser.isSet(option) && !TakesOption(*command, option))
+            return UsageError(parser,
+                              QStringLiteral("%1 does not take --%2.").arg(command->name, option.names().first()));
+    }
+    if (const QString problem = command->check(parser); !problem.isEmpty())
+        return UsageError(parser, problem);
+
+    // As the wizard: the package folder becomes the working directory before
+    // the lock is taken or any library loaded.
+    if (parser.isSet(kPackages)) {
+        const QString folder = parser.value(kPackages);
+        if (folder.isEmpty() || !QFileInfo(folder).isDir() || !QDir::setCurrent(folder)) {
+            WriteError(QStringLiteral("The folder %1 cannot be opened.").arg(QDir::toNativeSeparators(folder)));
+            return kExitUsage;
+        }
+    }
+    // One wizard or zentuflash at a time: either would unload the CAN library
+    // under the other's programming call.
+    const platform::TInstanceLock lock;
+    if (!lock.IsHeld()) {
+        WriteError(QStringLiteral("The firmware update wizard or another zentuflash is already running."));
+        return kExitLocked;
+    }
+    const TLoadResult loaded = LoadDeviceLibraries(QCoreApplication::applicationDirPath());
+    if (!loaded.ok) {
+        std::fprintf(stderr, "%s\n", loaded.message.toLocal8Bit().constData());
+        return kExitNoLibraries;
+    }
+    return command->run({loaded.libs, platform::CurrentDirectory(), parser});
+}

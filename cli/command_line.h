@@ -1,0 +1,21 @@
+#pragma once
+// The command line of zentuflash: which command, its options, and the order
+// every command follows: into the package folder, one program at a time, the
+// device libraries, then the command itself.
+
+#include <QStringList>
+
+// Exit codes, as the manual page lists them.
+enum TExitCode : int {
+    kExitDone = 0,
+    kExitFailed = 1,
+    kExitUsage = 2,
+    kExitNothingToDo = 3,
+    kExitNoLibraries = 4,
+    kExitLocked = 5,
+};
+
+// Runs the command the arguments name (the program's name first) and gives
+// the exit code. --help and --version print and give 0. Needs the application
+// object.
+int RunCommandLine(const QStringList& arguments);

@@ -1,0 +1,95 @@
+#include "cli/device_table.h"
+
+#include "packages/firmware_folder.h"
+#include "packages/version_order.h"
+
+#include <QJsonObject>
+
+TDeviceRows ListAttachedDevices(const TDeviceLibs& libs, const QString& workingDir)
+{
+    TDeviceRows rows;
+    devices::ListDevices(
+        libs, workingDir, [](int32_t /*channelCount*/) {},
+        [&rows](const devices::TListedDevice& device) { rows.append(device); });
+    return rows;
+}
+
+QString ShownPackageFolder(const QString& folder)
+{
+    if (folder == packages::kCurrentDir)
+        return QStringLiteral(".");
+    if (folder == packages::kUnknown)
+        return QString();
+    return folder;
+}
+
+bool PackageIsNewer(const devices::TListedDevice& device)
+{
+    const std::optional<int> order = packages::CompareVersions(device.packageVersion, device.row.firmwareVersion);
+    return order && *order > 0;
+}
+
+bool PackageIsSame(const devices::TListedDevice& device)
+{
+    const std::optional<int> order = packages::CompareVersions(device.packageVersion, device.row.firmwareVersion);
+    return order && *order == 0;
+}
+
+QString DeviceLine(const devices::TListedDevice& device)
+{
+    return QStringList{device.row.caption, device.row.serialNumber, device.row.firmwareVersion, device.packageVersion,
+                       ShownPackageFolder(device.packageFolder)}
+        .join(QLatin1Char('\t'));
+}
+
+QJsonArray DevicesJson(const TDeviceRows& rows)
+{
+    QJsonArray array;
+    for (const devices::TListedDevice& device : rows) {
+        array.append(QJsonObject{
+            {QStringLiteral("device"), device.row.caption},
+            {QStringLiteral("serial"), device.row.serialNumber.toLongLong()},
+            {QStringLiteral("card"), device.row.cardNumber.toLongLong()},
+            {QStringLiteral("channel"), device.row.channel},
+            {QStringLiteral("driver"), device.row.driverTag},
+            {QStringLiteral("firmware"), device.row.firmwareVersion},
+            {QStringLiteral("package_version"), device.packageVersion},
+            {QStringLiteral("package_folder"), ShownPackageFolder(device.packageFolder)},
+            {QStringLiteral("newer"), PackageIsNewer(device)},
+        });
+    }
+    return array;
+}
+
+QList<bool> SelectNewer(const TDeviceRows& rows, bool reinstall)
+{
+    QList<bool> selected;
+    for (const devices::TListedDevice& device : rows)
+        selected.append(PackageIsNewer(device) || (reinstall && PackageIsSame(device)));
+    return selected;
+}
+
+std::optional<QString> SelectSerials(const TDeviceRows& rows, const QStringList& serials, bool needPackage,
+                                     QList<bool>& selected)
+{
+    selected = QList<bool>(rows.size(), false);
+    for (const QString& serial : serials) {
+        bool isNumber = false;
+        const qlonglong wanted = serial.toLongLong(&isNumber);
+        if (!isNumber)
+            return QStringLiteral("The serial number \"%1\" is not a number.").arg(serial);
+        bool found = false;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows[i].row.serialNumber.toLongLong() != wanted)
+                continue;
+            if (needPackage && rows[i].packageFolder == packages::kUnknown)
+                return QStringLiteral("No package in this folder fits the device with serial number %1 (%2).")
+                    .arg(serial, rows[i].row.caption);
+            selected[i] = true;
+            found = true;
+        }
+        if (!found)
+            return QStringLiteral("No device with serial number %1 is attached.").arg(serial);
+    }
+    return std::nullopt;
+}

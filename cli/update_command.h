@@ -1,0 +1,21 @@
+#pragma once
+// "update": the wizard's update run over the rows picked on the command line,
+// its progress and one result line per device.
+
+#include "cli/device_table.h"
+#include "devlibs/device_libs.h"
+
+#include <QStringList>
+
+struct TUpdateOptions {
+    bool all = false;
+    QStringList serials;
+    bool reinstall = false;
+    bool json = false;
+};
+
+// Lists the devices, picks the rows and runs the update over them. Gives the
+// program's exit code: 0 every picked device programmed and restarted, 1 a
+// device failed, an error or a stop request ended the run, 2 a serial that
+// cannot be taken, 3 nothing to do.
+int RunUpdateCommand(const TDeviceLibs& libs, const QString& workingDir, const TUpdateOptions& options);

@@ -1,0 +1,104 @@
+// The command-line program's log on a pipe and on a terminal: through a pipe
+// only whole lines, as the wizard's memo joins them, and nothing of the bar;
+// on a terminal the text as it comes, with the bar redrawn below the last
+// finished line, never inside a growing one, and gone once the run is over.
+
+#include "cli/console_log.h"
+#include "update/log_join.h"
+
+#include <QtTest>
+
+#include <cstdio>
+
+namespace {
+
+// Each step: "t:<text>" a progress text through the joining step, "b:<value>/<max> <text>" the bar,
+// "s:<status>" the status, "l:<line>" a line of the program's own, "f" the end.
+void Play(TConsoleLog& log, const QStringList& steps, bool& lineOpen)
+{
+    for (const QString& step : steps) {
+        const QString arg = step.mid(2);
+        if (step.startsWith(QLatin1String("t:"))) {
+            lineOpen = update::AppendLogText(log, lineOpen, arg);
+        } else if (step.startsWith(QLatin1String("b:"))) {
+            const QString numbers = arg.section(QLatin1Char(' '), 0, 0);
+            log.ShowBar({numbers.section(QLatin1Char('/'), 0, 0).toInt(), numbers.section(QLatin1Char('/'), 1).toInt(),
+                         arg.section(QLatin1Char(' '), 1)});
+        } else if (step.startsWith(QLatin1String("s:"))) {
+            log.ShowStatus(arg);
+        } else if (step.startsWith(QLatin1String("l:"))) {
+            log.WriteLine(arg);
+        } else if (step == QLatin1String("f")) {
+            log.Finish();
+        }
+    }
+}
+
+QByteArray Written(std::FILE* file)
+{
+    std::fflush(file);
+    const long size = std::ftell(file);
+    std::rewind(file);
+    QByteArray bytes(size, '\0');
+    const size_t read = std::fread(bytes.data(), 1, size_t(size), file);
+    bytes.truncate(qsizetype(read));
+    return bytes;
+}
+
+const QByteArray kErase = "\r\x1b[K";
+QByteArray Bar(int filled, const QByteArray& text, const QByteArray& status)
+{
+    return kErase + '[' + QByteArray(filled, '#') + QByteArray(30 - filled, '.') + "] " + text + "  " + status;
+}
+
+} // namespace
+
+class TstCliConsoleLog : public QObject {
+    Q_OBJECT
+private slots:
+    void written_data()
+    {
+        QTest::addColumn<bool>("terminal");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("pipe: pieces joined into whole lines, carriage returns left out")
+            << false
+            << QStringList{"t:Erasing", "t: flash...", "t: done\r\n", "t:Writing 1 ok\r\nWriting 2", "t: ok\r\n"}
+            << QByteArray("Erasing flash... done\nWriting 1 ok\nWriting 2 ok\n");
+        QTest::newRow("pipe: no bar, no status")
+            << false << QStringList{"b:0/2 Device 1 of 2", "s:Programming device 0...", "t:a\n", "b:1/2 Device 2 of 2"}
+            << QByteArray("a\n");
+        QTest::newRow("pipe: a line left open ends at the end")
+            << false << QStringList{"t:last words", "f", "l:100000 device: failed"}
+            << QByteArray("last words\n100000 device: failed\n");
+        QTest::newRow("terminal: text as it comes, the bar taken off first and drawn below the line")
+            << true << QStringList{"b:0/2 Device 1 of 2", "t:Erasing", "t: done\r\n"}
+            << Bar(0, "Device 1 of 2", "") + kErase + "Erasing done\n" + Bar(0, "Device 1 of 2", "");
+        QTest::newRow("terminal: never inside a growing line")
+            << true << QStringList{"t:Writing", "b:1/2 Device 2 of 2", "s:Programming device 1...", "t: ok\n"}
+            << QByteArray("Writing ok\n") + Bar(15, "Device 2 of 2", "Programming device 1...");
+        QTest::newRow("terminal: gone after the end, result lines plain")
+            << true << QStringList{"b:2/2 Device 2 of 2", "s:Success!", "f", "l:100000 device: programmed"}
+            << Bar(30, "Device 2 of 2", "") + Bar(30, "Device 2 of 2", "Success!") + kErase +
+                   "100000 device: programmed\n";
+    }
+
+    void written()
+    {
+        QFETCH(bool, terminal);
+        QFETCH(QStringList, steps);
+        QFETCH(QByteArray, written);
+        std::FILE* file = std::tmpfile();
+        QVERIFY(file != nullptr);
+        {
+            TConsoleLog log(file, terminal);
+            bool lineOpen = false;
+            Play(log, steps, lineOpen);
+        }
+        QCOMPARE(Written(file), written);
+        std::fclose(file);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCliConsoleLog)
+#include "tst_cli_console_log.moc"
