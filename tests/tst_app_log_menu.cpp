@@ -8,6 +8,7 @@
 #include "tests/support/update_run_world.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -67,8 +68,13 @@ class TstAppLogMenu : public QObject {
         auto* dialog = TopLevel<QFileDialog>(QStringLiteral("SaveLogDialog"));
         if (dialog == nullptr)
             return false;
-        dialog->selectFile(path);
-        dialog->accept();
+        // Typed into the name field, as the user does: a dialog that has the
+        // focus does not let selectFile replace what is in it.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name == nullptr)
+            return false;
+        name->setText(path);
+        QMetaObject::invokeMethod(dialog, "accept"); // what the dialog's Save button does
         return true;
     }
 
@@ -157,8 +163,10 @@ private slots:
         QVERIFY(StartTwoDevices(QStringLiteral("program_ms = 300")));
         m_world.TickAndGoToUpdatePage({0, 1});
         bool opened = false;
-        QTimer::singleShot(0, &Form(), [this, &opened] {
+        bool menuShown = false;
+        QTimer::singleShot(0, &Form(), [this, &opened, &menuShown] {
             emit Form().Memo1->customContextMenuRequested(QPoint(5, 5));
+            menuShown = TopLevel<QMenu>(QStringLiteral("LogMenu")) != nullptr;
             Form().SaveLog1Click();
             Form().OpenLogFolder1Click();
             opened = TMainFormTestAccess::RunActive(Form());
@@ -167,10 +175,12 @@ private slots:
         QVERIFY(opened);
         QCOMPARE(Form().StatusText->text(), QStringLiteral("Success!"));
         QCOMPARE(m_world.tones.join(QLatin1Char(' ')), run_world::kSuccessTones);
-        QVERIFY(TopLevel<QMenu>(QStringLiteral("LogMenu")) != nullptr);
+        QVERIFY(menuShown);
         QCOMPARE(m_opened, QStringList{QDir::toNativeSeparators(platform::RunRecordsFolder())});
         const QString path = m_world.dir->filePath(QStringLiteral("during.log"));
         QVERIFY(ChooseInDialog(path));
+        auto* box = TopLevel<QMessageBox>(QStringLiteral("LogMenuProblem"));
+        QVERIFY2(box == nullptr, qPrintable(box != nullptr ? box->text() : QString()));
         QCOMPARE(FileBytes(path), ExpectedBytes(Form().Memo1->toPlainText()));
         QVERIFY(Form().Memo1->toPlainText().contains(QStringLiteral("Device 1 now runs firmware 7.7.7")));
     }

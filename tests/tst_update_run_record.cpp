@@ -104,9 +104,11 @@ QStringList FailureLines(const QStringList& lines)
 int RunHeldChild()
 {
     const QString scenario =
-        Card("zmely_usb", 0, "11 22") + Card("zmely_usb", 1, "11 23", QString(), 3'000'000) + QStringLiteral("\n");
-    if (!SimFixture::Reset(scenario) || !QDir::setCurrent(qEnvironmentVariable("ZF_RECORD_CHILD")))
+        Card("zmely_usb", 0, "11 22") + Card("zmely_usb", 1, "11 23", QString(), 600'000) + QStringLiteral("\n");
+    if (!SimFixture::Reset(scenario) || !QDir::setCurrent(qEnvironmentVariable("ZF_RECORD_CHILD"))) {
+        qWarning("cannot start the held run: %s", qPrintable(SimFixture::LastError()));
         return 2;
+    }
     TListLog log;
     update::SetLogSink(&log);
     TPlainRows rows;
@@ -269,7 +271,9 @@ private slots:
                                                << QStringList{"100000|Device 0|1.0.0|7.7.7|programmed|0"} << 1;
         QTest::newRow("an error stops the run")
             << Card("zmely_usb", 0, "11 22") + Card("zmely_usb", 1, "11 23") << QStringList{".:11:22,11:23"}
-            << QStringList{"0 zmely 100000", "x zmely 100011"} << false << QStringList{selected1, selected2}
+            << QStringList{"0 zmely 100000", "x zmely 100011"} << false
+            << QStringList{selected1,
+                           QStringLiteral("  2. Device x, serial 100011, firmware 1.0.0, package 7.7.7 in mzentu")}
             << QStringList{"  1. Device 0, serial 100000: programmed from currentdir",
                            "  2. Device x, serial 100011: not programmed: an error stopped the run",
                            "Stopped by an error: The card number \"x\" of a device row is not a number; the run "
@@ -382,10 +386,10 @@ private slots:
         const QStringList goodTones = m_tones;
         m_log.lines.clear();
         m_tones.clear();
-        QVERIFY(QDir(m_folder).removeRecursively());
+        const QString base = m_state->path() + QStringLiteral("/zentuflash");
+        QVERIFY(QDir(base).removeRecursively());
 
         TPlainView view;
-        const QString base = m_state->path() + QStringLiteral("/zentuflash");
         if (fault == QLatin1String("file as folder")) {
             QVERIFY(QDir().mkpath(base));
             QFile file(m_folder);
@@ -480,10 +484,14 @@ private slots:
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(child.waitForStarted());
         QString path;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !(path = OnlyRecord()).isEmpty() &&
-                record_file::Read(path).log.join(QLatin1Char('\n')).contains(QStringLiteral("Erasing flash")),
-            60000);
+        // Held: the second device's programming has begun to erase.
+        const auto held = [&path, this] {
+            path = OnlyRecord();
+            const QStringList log = path.isEmpty() ? QStringList() : record_file::Read(path).log;
+            return log.contains(QStringLiteral("zentu_flash: programming device 1 (zmely)")) &&
+                   log.last().startsWith(QStringLiteral("Erasing flash"));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(held(), 60000);
         child.kill();
         QVERIFY(child.waitForFinished());
 
@@ -493,7 +501,7 @@ private slots:
         QVERIFY2(record.log.last().startsWith(QStringLiteral("Erasing flash")), qPrintable(record.log.last()));
         QVERIFY(record.lastLogLineOpen);
         QVERIFY(record.results.isEmpty());
-        QVERIFY(!record.bytes.contains("Ended: "));
+        QVERIFY(!record.bytes.contains("\nEnded: "));
         QCOMPARE(Summaries(m_folder), QStringList{"100000|Device 0|1.0.0|7.7.7|programmed|0"});
     }
 };
