@@ -222,7 +222,10 @@ private slots:
             qputenv(variable.constData(), value.toLocal8Bit());
         const QString found = platform::RunRecordsFolder();
         qputenv(variable.constData(), saved);
-        QCOMPARE(found, folder);
+        if (folder.startsWith(QLatin1Char('*')))
+            QVERIFY2(found.endsWith(folder.mid(1), Qt::CaseInsensitive), qPrintable(found));
+        else
+            QCOMPARE(found, folder);
     }
 
     // Saved bytes: UTF-8, the platform's line ends, nothing added or lost.
