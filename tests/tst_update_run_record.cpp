@@ -5,6 +5,7 @@
 #include "platform/beep.h"
 #include "platform/state_folder.h"
 #include "tests/support/list_log.h"
+#include "tests/support/plain_run.h"
 #include "tests/support/run_record_file.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/test_support.h"
@@ -32,22 +33,8 @@ using run_world::Card;
 
 namespace {
 
-struct TRow {
-    bool checked = true;
-    QString card;
-    QString tag;
-    update::TRunRowData data;
-};
-
-class TPlainRows : public update::TRunRows {
-public:
-    QList<TRow> rows;
-    int Count() const override { return int(rows.size()); }
-    bool IsChecked(int row) const override { return row < rows.size() && rows[row].checked; }
-    QString CardNumberText(int row) const override { return rows[row].card; }
-    QString TagText(int row) const override { return rows[row].tag; }
-    update::TRunRowData RowData(int row) const override { return rows[row].data; }
-};
+using plain_run::TPlainRows;
+using plain_run::TRow;
 
 class TPlainView : public update::TRunView {
 public:
@@ -132,14 +119,7 @@ class TstUpdateRunRecord : public QObject {
 
     bool Start(const QString& scenario, const QStringList& packages)
     {
-        if (!SimFixture::Reset(scenario))
-            return false;
-        m_packages = std::make_unique<QTemporaryDir>();
-        for (const QString& package : packages) {
-            if (!run_world::WritePackage(m_packages->path(), package))
-                return false;
-        }
-        return QDir::setCurrent(m_packages->path());
+        return plain_run::Start(scenario, packages, m_packages);
     }
 
     // The log's lines as the memo shows them.
