@@ -249,15 +249,15 @@ private slots:
                                                << QStringList{"  1. Device 0, serial 100000: programmed from pcie",
                                                               "Result: Success!", "Power cycle asked for: yes"}
                                                << QStringList{"100000|Device 0|1.0.0|7.7.7|programmed|0"} << 1;
+        const QString stoppedByError = QStringLiteral(
+            "Stopped by an error: The card number \"x\" of a device row is not a number; the run stopped there.");
         QTest::newRow("an error stops the run")
             << Card("zmely_usb", 0, "11 22") + Card("zmely_usb", 1, "11 23") << QStringList{".:11:22,11:23"}
             << QStringList{"0 zmely 100000", "x zmely 100011"} << false
             << QStringList{selected1,
                            QStringLiteral("  2. Device x, serial 100011, firmware 1.0.0, package 7.7.7 in mzentu")}
             << QStringList{"  1. Device 0, serial 100000: programmed from currentdir",
-                           "  2. Device x, serial 100011: not programmed: an error stopped the run",
-                           "Stopped by an error: The card number \"x\" of a device row is not a number; the run "
-                           "stopped there.",
+                           "  2. Device x, serial 100011: not programmed: an error stopped the run", stoppedByError,
                            "Result: Failure!", "Power cycle asked for: no"}
             << QStringList{"100000|Device 0|1.0.0|7.7.7|programmed|0", "100011|Device x|1.0.0|7.7.7|stopped|null"} << 0;
     }

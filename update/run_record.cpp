@@ -101,10 +101,12 @@ QString RecordFailureLine(const QString& reason)
 }
 
 TRunRecord::TRunRecord(const TRunRows& rows, const QString& folder)
-    : m_rows(rows), m_folder(folder), m_start(QDateTime::currentDateTimeUtc())
+    : m_rows(rows),
+      m_folder(folder),
+      m_start(QDateTime::currentDateTimeUtc()),
+      m_sinkBefore(LogSink()),
+      m_sink(std::make_unique<TRecordSink>(m_sinkBefore, *this))
 {
-    m_sinkBefore = LogSink();
-    m_sink = std::make_unique<TRecordSink>(m_sinkBefore, *this);
     SetLogSink(m_sink.get());
     if (Open(folder)) {
         PruneRecords(folder);
