@@ -370,6 +370,7 @@ private slots:
         QVERIFY(QDir(base).removeRecursively());
 
         TPlainView view;
+        bool removed = false;
         if (fault == QLatin1String("file as folder")) {
             QVERIFY(QDir().mkpath(base));
             QFile file(m_folder);
@@ -378,9 +379,9 @@ private slots:
             QFile file(base);
             QVERIFY(file.open(QIODevice::WriteOnly));
         } else if (fault == QLatin1String("removed")) {
-            view.whileProgramming = [this] {
+            view.whileProgramming = [this, &removed] {
                 for (const QString& name : record_file::Records(m_folder))
-                    QFile::remove(QDir(m_folder).filePath(name));
+                    removed = QFile::remove(QDir(m_folder).filePath(name)) || removed;
             };
         } else if (fault == QLatin1String("read-only tmpfs")) {
             if (!Mount(QStringLiteral("size=64k"), true))
@@ -399,6 +400,8 @@ private slots:
         QVERIFY(SimFixture::Reset(cards));
 
         QVERIFY(update::RunUpdate(SimFixture::Libs(), rows, view));
+        if (fault == QLatin1String("removed") && !removed)
+            QSKIP("this system keeps a file that is open from being removed");
 
         const QStringList failures = FailureLines(m_log.lines);
         QCOMPARE(failures.size(), 1);
