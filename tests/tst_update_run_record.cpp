@@ -341,9 +341,9 @@ private slots:
         QTest::newRow("record removed during the run") << "removed"
                                                        << "was removed during the run";
         QTest::newRow("read-only file system") << "read-only tmpfs"
-                                               << "";
+                                               << "the folder cannot be created";
         QTest::newRow("full disk") << "full tmpfs"
-                                   << "";
+                                   << "No space left on device";
     }
 
     // However the record fails, the run goes as it would have: same result,

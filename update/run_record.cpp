@@ -170,9 +170,17 @@ void TRunRecord::WriteBytes(const QByteArray& bytes)
     if (m_failed || !m_file.isOpen())
         return;
     // Unbuffered: each piece is with the system when write returns, so a
-    // program killed now leaves what the log has shown.
-    if (m_file.write(bytes) != bytes.size())
-        Fail(QDir::toNativeSeparators(m_file.fileName()) + QStringLiteral(": ") + m_file.errorString());
+    // program killed now leaves what the log has shown. A short write (a disk
+    // that just filled) is tried on, which then gives the system's reason.
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = m_file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            Fail(QDir::toNativeSeparators(m_file.fileName()) + QStringLiteral(": ") + m_file.errorString());
+            return;
+        }
+        done += written;
+    }
 }
 
 void TRunRecord::LogLine(const QString& line)
