@@ -141,7 +141,7 @@ class TstUpdateRunRecord : public QObject {
     bool Mount(const QString& options, bool readOnly)
     {
 #ifdef Q_OS_LINUX
-        const QString target = m_state->path() + QStringLiteral("/zentuflash");
+        const QString target = QFileInfo(m_folder).path();
         if (::geteuid() != 0 || !QDir().mkpath(target))
             return false;
         if (::mount("tmpfs", QFile::encodeName(target).constData(), "tmpfs", readOnly ? MS_RDONLY : 0,
@@ -366,7 +366,7 @@ private slots:
         const QStringList goodTones = m_tones;
         m_log.lines.clear();
         m_tones.clear();
-        const QString base = m_state->path() + QStringLiteral("/zentuflash");
+        const QString base = QFileInfo(m_folder).path(); // ".../zentuflash", the folder above "runs"
         QVERIFY(QDir(base).removeRecursively());
 
         TPlainView view;

@@ -305,9 +305,13 @@ void TRunRecord::WriteHistory(const TDevice& device)
 
 void TRunRecord::CheckStillThere()
 {
-    // A file removed while open takes further writes without complaint on
-    // Linux; they would go nowhere.
-    if (!m_failed && m_file.isOpen() && !QFileInfo::exists(m_file.fileName()))
+    // A record removed while it is open takes further writes without
+    // complaint (Linux) or vanishes when it is closed (Windows); either way it
+    // can no longer be opened by its name.
+    if (m_failed || !m_file.isOpen())
+        return;
+    QFile probe(m_file.fileName());
+    if (!probe.open(QIODevice::ReadOnly))
         Fail(QDir::toNativeSeparators(m_file.fileName()) + QStringLiteral(" was removed during the run"));
 }
 
