@@ -1,6 +1,7 @@
 // The run record and history that every update run leaves, on the simulated
-// libraries without a window: what they hold for a run's outcomes, a record
-// cut short by a kill, and the faults that must leave the run as it was.
+// libraries without a window: what they hold for a run's outcomes, pruning,
+// and the faults that must leave the run as it was. A killed run: in
+// tst_update_run_record_killed.
 
 #include "platform/beep.h"
 #include "platform/state_folder.h"
@@ -17,7 +18,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -33,47 +33,10 @@ using run_world::Card;
 
 namespace {
 
+using plain_run::MakeRow;
 using plain_run::TPlainRows;
-using plain_run::TRow;
-
-class TPlainView : public update::TRunView {
-public:
-    std::function<void()> whileProgramming;
-    QStringList results;
-    void ShowStatus(const QString&) override {}
-    void ShowProgress(const update::TProgressBar&) override {}
-    int32_t ProgramNonblocking(TProgramThread& worker) override
-    {
-        if (whileProgramming)
-            whileProgramming();
-        return update::ProgramNonblocking(&worker);
-    }
-    void ProcessMessages() override {}
-    void RunSucceeded(bool powerCycle) override { results << (powerCycle ? "succeeded, power cycle" : "succeeded"); }
-    void RunStopped(const QString& message) override { update::AppendLogLine(message); }
-    void Notice(const QString&) override {}
-};
-
-// "card tag serial": a ticked row with the list's fields made from the card number.
-TRow MakeRow(const QString& spec)
-{
-    const QStringList parts = spec.split(QLatin1Char(' '));
-    TRow row;
-    row.card = parts.value(0);
-    row.tag = parts.value(1);
-    row.data = {QStringLiteral("Device ") + row.card, parts.value(2), QStringLiteral("1.0.0"), QStringLiteral("7.7.7"),
-                QStringLiteral("mzentu")};
-    return row;
-}
-
-// The history's entries as "serial|device|before|package|result|rc".
-QStringList Summaries(const QString& folder)
-{
-    QStringList summaries;
-    for (const QJsonObject& entry : record_file::History(folder))
-        summaries << record_file::Summary(entry);
-    return summaries;
-}
+using plain_run::TPlainView;
+using record_file::Summaries;
 
 const QString kFailurePrefix = QStringLiteral("The run record could not be written: ");
 
@@ -84,25 +47,6 @@ QStringList FailureLines(const QStringList& lines)
         if (line.startsWith(kFailurePrefix))
             found << line;
     return found;
-}
-
-// The child for the kill test: a run whose second device is held in its
-// programming call until the parent kills the process.
-int RunHeldChild()
-{
-    const QString scenario =
-        Card("zmely_usb", 0, "11 22") + Card("zmely_usb", 1, "11 23", QString(), 600'000) + QStringLiteral("\n");
-    if (!SimFixture::Reset(scenario) || !QDir::setCurrent(qEnvironmentVariable("ZF_RECORD_CHILD"))) {
-        qWarning("cannot start the held run: %s", qPrintable(SimFixture::LastError()));
-        return 2;
-    }
-    TListLog log;
-    update::SetLogSink(&log);
-    TPlainRows rows;
-    rows.rows = {MakeRow(QStringLiteral("0 zmely 100000")), MakeRow(QStringLiteral("1 zmely 100011"))};
-    TPlainView view;
-    update::RunUpdate(SimFixture::Libs(), rows, view);
-    return 3; // not reached: the parent kills the run
 }
 
 } // namespace
@@ -453,50 +397,7 @@ private slots:
         QVERIFY(dir.exists(QStringLiteral("2020-01-01.log")));
         QCOMPARE(record_file::History(m_folder).size(), 151);
     }
-
-    // A program killed while a device is programmed leaves what the log had
-    // shown up to then, and no end: the record says it was cut short.
-    void killedDuringProgramming()
-    {
-        QVERIFY(Start(QString(), {".:11:22,11:23"}));
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("ZF_RECORD_CHILD"), m_packages->path());
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(child.waitForStarted());
-        QString path;
-        // Held: the second device's programming has begun to erase.
-        const auto held = [&path, this] {
-            path = OnlyRecord();
-            const QStringList log = path.isEmpty() ? QStringList() : record_file::Read(path).log;
-            return log.contains(QStringLiteral("zentu_flash: programming device 1 (zmely)")) &&
-                   log.last().startsWith(QStringLiteral("Erasing flash"));
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(held(), 60000);
-        child.kill();
-        QVERIFY(child.waitForFinished());
-
-        const record_file::TRecord record = record_file::Read(path);
-        QVERIFY(record.header.join(QLatin1Char('\n')).contains(QStringLiteral("was cut short")));
-        QVERIFY(record.log.contains(QStringLiteral("Device 0 now runs firmware 7.7.7")));
-        QVERIFY2(record.log.last().startsWith(QStringLiteral("Erasing flash")), qPrintable(record.log.last()));
-        QVERIFY(record.lastLogLineOpen);
-        QVERIFY(record.results.isEmpty());
-        QVERIFY(!record.bytes.contains("\nEnded: "));
-        QCOMPARE(Summaries(m_folder), QStringList{"100000|Device 0|1.0.0|7.7.7|programmed|0"});
-    }
 };
 
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    if (qEnvironmentVariableIsSet("ZF_RECORD_CHILD"))
-        return RunHeldChild();
-    TstUpdateRunRecord test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
-
+QTEST_GUILESS_MAIN(TstUpdateRunRecord)
 #include "tst_update_run_record.moc"

@@ -4,11 +4,14 @@
 
 #include "tests/support/sim_fixture.h"
 #include "tests/support/update_run_world.h"
+#include "update/log_relay.h"
+#include "update/program_nonblocking.h"
 #include "update/update_run.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace plain_run {
@@ -29,6 +32,38 @@ public:
     QString TagText(int row) const override { return rows[row].tag; }
     update::TRunRowData RowData(int row) const override { return rows[row].data; }
 };
+
+// A view that shows nothing: the results it is told, and the run's error as
+// a line of the log, as a front-end without a window shows it.
+class TPlainView : public update::TRunView {
+public:
+    std::function<void()> whileProgramming;
+    QStringList results;
+    void ShowStatus(const QString&) override {}
+    void ShowProgress(const update::TProgressBar&) override {}
+    int32_t ProgramNonblocking(TProgramThread& worker) override
+    {
+        if (whileProgramming)
+            whileProgramming();
+        return update::ProgramNonblocking(&worker);
+    }
+    void ProcessMessages() override {}
+    void RunSucceeded(bool powerCycle) override { results << (powerCycle ? "succeeded, power cycle" : "succeeded"); }
+    void RunStopped(const QString& message) override { update::AppendLogLine(message); }
+    void Notice(const QString&) override {}
+};
+
+// "card tag serial": a ticked row with the list's fields made from the card number.
+inline TRow MakeRow(const QString& spec)
+{
+    const QStringList parts = spec.split(QLatin1Char(' '));
+    TRow row;
+    row.card = parts.value(0);
+    row.tag = parts.value(1);
+    row.data = {QStringLiteral("Device ") + row.card, parts.value(2), QStringLiteral("1.0.0"), QStringLiteral("7.7.7"),
+                QStringLiteral("mzentu")};
+    return row;
+}
 
 // Replaces the simulated world by scenario and makes a new package folder
 // holding packages (run_world::WritePackage) the working directory.

@@ -98,4 +98,13 @@ inline QString Summary(const QJsonObject& entry)
              code.isNull() ? QStringLiteral("null") : QString::number(code.toInt()));
 }
 
+// The history's entries as "serial|device|before|package|result|rc".
+inline QStringList Summaries(const QString& folder)
+{
+    QStringList summaries;
+    for (const QJsonObject& entry : record_file::History(folder))
+        summaries << record_file::Summary(entry);
+    return summaries;
+}
+
 } // namespace record_file
