@@ -44,6 +44,7 @@ TMainForm::TMainForm(const TDeviceLibs& libs, QWidget* parent) : QWidget(parent)
     BuildLayout();
     ConnectHandlers();
     ConnectDeviceListHandlers();
+    ConnectLogMenu();
     // Every control of the window hands the window's shortcuts over to it.
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);

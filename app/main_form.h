@@ -18,6 +18,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
+class QPoint;
 class QProgressBar;
 class QPushButton;
 class QSessionManager;
@@ -105,6 +106,11 @@ public:
     void ProgramBtnClick();
     int32_t ProgramNonblocking(TProgramThread* Thread);
 
+    // --- The log memo's context menu (app/main_form_log_menu.cpp) ---
+    void Memo1ContextPopup(const QPoint& pos);
+    void SaveLog1Click();       // a file dialog; writes the memo's text there
+    void OpenLogFolder1Click(); // the run records' folder in the file manager
+
     const TDeviceLibs& Libs() const { return m_libs; }
 
 protected:
@@ -143,6 +149,9 @@ private:
     void OpenReleaseNotes(const QString& folder) const;
     bool ReleaseNotesItemAtCursor(QTreeWidgetItem*& row) const;
     void FlashSelectedLeds();
+
+    // app/main_form_log_menu.cpp
+    void ConnectLogMenu();
 
     // app/main_form_update.cpp
     class TRunAdapter; // the list's rows and this window as the run sees them

@@ -71,6 +71,7 @@ QTreeWidgetItem* MakeRow(const devices::TListedDevice& device, const QList<QIcon
     DeviceRow::SetSubItem(*row, DeviceRow::kReleaseNotes, QStringLiteral("View"));
     DeviceRow::SetSubItem(*row, DeviceRow::kDriverTag, data.driverTag);
     DeviceRow::SetChannel(*row, data.channel);
+    DeviceRow::SetPackageFolder(*row, device.packageFolder);
     return row;
 }
 

@@ -33,6 +33,15 @@ public:
     }
     QString CardNumberText(int row) const override { return SubItem(row, DeviceRow::kCardNumber); }
     QString TagText(int row) const override { return SubItem(row, m_form.iDrvIndex); }
+    update::TRunRowData RowData(int row) const override
+    {
+        const QTreeWidgetItem* item = m_form.ListView->topLevelItem(row);
+        if (item == nullptr)
+            return {};
+        return {item->text(0), DeviceRow::SubItem(*item, DeviceRow::kSerial),
+                DeviceRow::SubItem(*item, DeviceRow::kFirmwareVersion),
+                DeviceRow::SubItem(*item, DeviceRow::kNewFirmwareVersion), DeviceRow::PackageFolder(*item)};
+    }
 
     void ShowStatus(const QString& text) override { m_form.StatusText->setText(text); }
     void ShowProgress(const update::TProgressBar& bar) override { m_form.ShowRunProgress(bar); }

@@ -89,18 +89,7 @@ private:
 
 QString MemoText(const QString& text)
 {
-    // Whole readmes and long library lines pass through here: the string's own
-    // searches are quick, and the text is copied only when something changes.
-    QString shown = text;
-    if (shown.contains(QLatin1Char('\r')))
-        shown.remove(QLatin1Char('\r'));
-    if (shown.contains(QChar::ParagraphSeparator))
-        shown.replace(QChar::ParagraphSeparator, QChar::LineSeparator);
-    for (const QChar frameMarker : {QChar(0xFDD0), QChar(0xFDD1)}) {
-        if (shown.contains(frameMarker))
-            shown.replace(frameMarker, QChar::ReplacementCharacter);
-    }
-    return shown;
+    return update::ShownLogText(text);
 }
 
 TProgramEdit::TProgramEdit(QPlainTextEdit& memo)

@@ -11,12 +11,7 @@
 class QPlainTextEdit;
 class QTextDocument;
 
-// The form a line takes in the memo. A text document takes a carriage return,
-// the Unicode paragraph separator and its own frame markers for paragraph
-// breaks, which would split the line. A carriage return has no visible form in
-// a line of a memo, so it is left out, as a memo on Windows shows it; the
-// paragraph separator becomes a line separator, a frame marker the replacement
-// character.
+// The form a line takes in the memo (update::ShownLogText).
 QString MemoText(const QString& text);
 
 // While it lives, changes to the memo are the program's own: they cannot be

@@ -39,6 +39,12 @@ public:
     bool IsChecked(int row) const override { return m_picked.value(row, false); }
     QString CardNumberText(int row) const override { return m_rows[row].row.cardNumber; }
     QString TagText(int row) const override { return m_rows[row].row.driverTag; }
+    update::TRunRowData RowData(int row) const override
+    {
+        const devices::TListedDevice& device = m_rows[row];
+        return {device.row.caption, device.row.serialNumber, device.row.firmwareVersion, device.packageVersion,
+                device.packageFolder};
+    }
 
     void ShowStatus(const QString& text) override { m_log.ShowStatus(text); }
     void ShowProgress(const update::TProgressBar& bar) override { m_log.ShowBar(bar); }

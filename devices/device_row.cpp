@@ -22,6 +22,16 @@ void SetSubItem(QTreeWidgetItem& row, int index, const QString& text)
         row.setText(index + 1, text);
 }
 
+QString PackageFolder(const QTreeWidgetItem& row)
+{
+    return row.data(0, kPackageFolderRole).toString();
+}
+
+void SetPackageFolder(QTreeWidgetItem& row, const QString& folder)
+{
+    row.setData(0, kPackageFolderRole, folder);
+}
+
 int Channel(const QTreeWidgetItem& row)
 {
     return row.data(0, kChannelRole).toInt();

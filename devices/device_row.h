@@ -21,10 +21,15 @@ constexpr int kDriverTag = 5;
 
 constexpr int kChannelRole = Qt::UserRole;
 constexpr int kDriverTagRole = Qt::UserRole + 1;
+constexpr int kPackageFolderRole = Qt::UserRole + 2;
 
 // Sub-item index, as the rest of the program counts them.
 QString SubItem(const QTreeWidgetItem& row, int index);
 void SetSubItem(QTreeWidgetItem& row, int index, const QString& text);
+
+// Where the listing found the row's package ("mzentu", ...), kept for the run record.
+QString PackageFolder(const QTreeWidgetItem& row);
+void SetPackageFolder(QTreeWidgetItem& row, const QString& folder);
 
 int Channel(const QTreeWidgetItem& row);
 void SetChannel(QTreeWidgetItem& row, int channel);

@@ -6,6 +6,7 @@
 
 #include "platform/beep.h"
 #include "tests/support/list_log.h"
+#include "tests/support/plain_run.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/update_run_world.h"
 #include "update/log_relay.h"
@@ -25,20 +26,7 @@ using run_world::kSuccessTones;
 
 namespace {
 
-struct TRow {
-    bool checked = true;
-    QString card;
-    QString tag;
-};
-
-class TPlainRows : public update::TRunRows {
-public:
-    QList<TRow> rows;
-    int Count() const override { return int(rows.size()); }
-    bool IsChecked(int row) const override { return row < rows.size() && rows[row].checked; }
-    QString CardNumberText(int row) const override { return rows[row].card; }
-    QString TagText(int row) const override { return rows[row].tag; }
-};
+using plain_run::TPlainRows;
 
 class TRecordingView : public update::TRunView {
 public:
@@ -78,14 +66,7 @@ class TstUpdateRunWindowless : public QObject {
 
     bool Start(const QString& scenario, const QStringList& packages)
     {
-        if (!SimFixture::Reset(scenario))
-            return false;
-        m_dir = std::make_unique<QTemporaryDir>();
-        for (const QString& package : packages) {
-            if (!run_world::WritePackage(m_dir->path(), package))
-                return false;
-        }
-        return QDir::setCurrent(m_dir->path());
+        return plain_run::Start(scenario, packages, m_dir);
     }
 
 private slots:
@@ -168,8 +149,10 @@ private slots:
         TPlainRows plainRows;
         for (const QString& row : rows) {
             const bool unticked = row.startsWith(QLatin1Char('-'));
-            plainRows.rows.append({!unticked, row.section(QLatin1Char(' '), 0, 0).remove(QLatin1Char('-')),
-                                   row.section(QLatin1Char(' '), 1)});
+            plainRows.rows.append({!unticked,
+                                   row.section(QLatin1Char(' '), 0, 0).remove(QLatin1Char('-')),
+                                   row.section(QLatin1Char(' '), 1),
+                                   {}});
         }
         TRecordingView view;
         if (tickRow1WhileFirstPrograms)
@@ -196,7 +179,7 @@ private slots:
         m_log.AppendLine(QStringLiteral("earlier, left open"));
         LineOpen = true;
         TPlainRows rows;
-        rows.rows = {{true, QStringLiteral("3"), QStringLiteral("zmely")}};
+        rows.rows = {{true, QStringLiteral("3"), QStringLiteral("zmely"), {}}};
         TRecordingView view;
         QVERIFY(update::RunUpdate(SimFixture::Libs(), rows, view));
 

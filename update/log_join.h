@@ -25,4 +25,12 @@ public:
 // return is an ordinary character.
 bool AppendLogText(TLogLines& log, bool lineOpen, const QString& text);
 
+// The form a line takes in a log on screen, which a record of the log keeps
+// too. A text document takes a carriage return, the Unicode paragraph
+// separator and its own frame markers for paragraph breaks, which would split
+// the line. A carriage return has no visible form in a line, so it is left
+// out, as a memo on Windows shows it; the paragraph separator becomes a line
+// separator, a frame marker the replacement character.
+QString ShownLogText(const QString& text);
+
 } // namespace update

@@ -2,9 +2,11 @@
 
 #include "platform/beep.h"
 #include "platform/sleep_inhibitor.h"
+#include "platform/state_folder.h"
 #include "update/log_relay.h"
 #include "update/program_nonblocking.h"
 #include "update/program_thread.h"
+#include "update/run_record.h"
 #include "update/run_steps.h"
 
 #include <QCoreApplication>
@@ -50,10 +52,11 @@ void PlaySuccessTones()
 }
 
 // The programming loop; gives the overall success.
-bool ProgramCheckedRows(const TDeviceLibs& libs, const TRunRows& rows, TRunView& view, bool& powerCycle)
+bool ProgramCheckedRows(const TDeviceLibs& libs, const TRunRows& rows, TRunView& view, bool& powerCycle,
+                        TRunRecord& record)
 {
     TRunState state;
-    const auto program = [&libs, &view](TFamily family, const QByteArray& tag, int32_t card) -> int32_t {
+    const auto program = [&libs, &view, &record](TFamily family, const QByteArray& tag, int32_t card) -> int32_t {
         std::unique_ptr<TProgramThread> worker;
         if (family == TFamily::Newer)
             worker = std::make_unique<TZentuThread>(tag, card, libs);
@@ -61,7 +64,9 @@ bool ProgramCheckedRows(const TDeviceLibs& libs, const TRunRows& rows, TRunView&
             worker = std::make_unique<TVaxoThread>(QByteArray(), card, libs);
         CurrentProgramThread = worker.get();
         const auto release = qScopeGuard([] { CurrentProgramThread = nullptr; }); // before the worker goes
-        return view.ProgramNonblocking(*worker);
+        const int32_t result = view.ProgramNonblocking(*worker);
+        record.Programmed(result);
+        return result;
     };
     TRunProgress progress;
     ForEachCheckedRow(rows, [&](int row, int32_t card, const QByteArray& tag) {
@@ -69,7 +74,9 @@ bool ProgramCheckedRows(const TDeviceLibs& libs, const TRunRows& rows, TRunView&
             state.success = false; // the device's steps then program nothing
         view.ShowStatus(QStringLiteral("Programming device %1...").arg(card));
         view.ShowProgress(progress.DeviceBegins(CheckedRowsFrom(rows, row)));
-        RunDeviceSteps(libs, FamilyOfTag(tag), tag, card, state, program);
+        record.DeviceBegins(row);
+        const TFamily family = FamilyOfTag(tag);
+        record.DeviceEnds(family, RunDeviceSteps(libs, family, tag, card, state, program));
         view.ShowProgress(progress.DeviceEnds(state.success));
     });
     view.ShowProgress(progress.RunEnds(state.success));
@@ -105,6 +112,7 @@ bool RunUpdate(const TDeviceLibs& libs, const TRunRows& rows, TRunView& view)
 {
     QString error;
     bool success = false;
+    TRunRecord record(rows, platform::RunRecordsFolder());
     try {
         // No sleep or shutdown while devices are programmed and restarted. Let go
         // before the result: the power-cycle notice asks the user to shut down.
@@ -117,9 +125,11 @@ bool RunUpdate(const TDeviceLibs& libs, const TRunRows& rows, TRunView& view)
         libs.register_printf_callback(&PrintfCallback);
         LineOpen = false;
         bool powerCycle = false;
-        success = ProgramCheckedRows(libs, rows, view, powerCycle);
+        success = ProgramCheckedRows(libs, rows, view, powerCycle, record);
         RestartCheckedRows(libs, rows, view);
         noSleep.Release();
+        // On disk before the result's tones and the power-cycle box, which waits for the user.
+        record.Finish(success ? QStringLiteral("Success!") : QStringLiteral("Failure!"), powerCycle, QString());
         ShowResult(view, success, powerCycle);
     } catch (const TRunError& e) {
         error = e.Message();
@@ -132,6 +142,7 @@ bool RunUpdate(const TDeviceLibs& libs, const TRunRows& rows, TRunView& view)
     if (!error.isNull()) {
         view.ShowStatus(QStringLiteral("Failure!"));
         view.RunStopped(error);
+        record.Finish(QStringLiteral("Failure!"), false, error);
         view.ProcessMessages();
         platform::Beep(kFailureHz, kFailureMs);
         return false;

@@ -23,6 +23,15 @@ class TProgramThread;
 
 namespace update {
 
+// What a run record keeps of a row, as the front-end's list shows it.
+struct TRunRowData {
+    QString device; // the device's name
+    QString serial;
+    QString firmware;       // the firmware it runs
+    QString packageVersion; // what its fitting package installs; empty when none fits
+    QString packageFolder;  // where the listing found that package ("mzentu", ...)
+};
+
 // The rows of the front-end's device list, read as the run reaches them: ticks
 // changed during a run count when the run gets to their row.
 class TRunRows {
@@ -35,6 +44,8 @@ public:
     virtual QString CardNumberText(int row) const = 0;
     // The driver family tag as the row holds it.
     virtual QString TagText(int row) const = 0;
+    // For the run record; a front-end that gives nothing leaves its fields empty.
+    virtual TRunRowData RowData(int /*row*/) const { return {}; }
 };
 
 // What the user sees of the run; every call on the GUI thread.
@@ -68,7 +79,8 @@ inline const QString kPowerCycleNotice = QStringLiteral(
     "When updating Talvex, a complete shutdown of the computer is required in order to power cycle the Talvex.");
 
 // Runs the update over the ticked rows and shows its result, or the error that
-// ended it. Gives true when every ticked device was programmed.
+// ended it. Gives true when every ticked device was programmed. Each run
+// leaves a record in platform::RunRecordsFolder() (update/run_record.h).
 bool RunUpdate(const TDeviceLibs& libs, const TRunRows& rows, TRunView& view);
 
 } // namespace update

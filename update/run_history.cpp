@@ -1,0 +1,147 @@
+#include "update/run_history.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace update {
+
+namespace {
+
+struct TResultName {
+    TDeviceResult result;
+    const char* key;
+    const char* words;
+};
+
+constexpr TResultName kResultNames[] = {
+    {TDeviceResult::Programmed, "programmed", "programmed"},
+    {TDeviceResult::Failed, "failed", "failed"},
+    {TDeviceResult::NotProgrammedAfterFailure, "not-programmed", "not programmed after an earlier failure"},
+    {TDeviceResult::NoFittingPackage, "no-package", "no fitting package"},
+    {TDeviceResult::NoLibrary, "no-library", "not programmed: its driver belongs to neither flashing library"},
+    {TDeviceResult::Stopped, "stopped", "not programmed: an error stopped the run"},
+};
+
+const TResultName& NameOf(TDeviceResult result)
+{
+    for (const TResultName& name : kResultNames) {
+        if (name.result == result)
+            return name;
+    }
+    return kResultNames[0];
+}
+
+QString WordsOfKey(const QString& key)
+{
+    for (const TResultName& name : kResultNames) {
+        if (key == QLatin1String(name.key))
+            return QString::fromLatin1(name.words);
+    }
+    return key; // a result this version does not know is shown as written
+}
+
+// Closes a partial last line left by a program that stopped mid-write.
+bool EndsWithLineFeed(QFile& file)
+{
+    if (file.size() == 0)
+        return true;
+    char last = 0;
+    return file.seek(file.size() - 1) && file.read(&last, 1) == 1 && last == '\n';
+}
+
+} // namespace
+
+QString ResultKey(TDeviceResult result)
+{
+    return QString::fromLatin1(NameOf(result).key);
+}
+
+QString ResultWords(TDeviceResult result)
+{
+    return QString::fromLatin1(NameOf(result).words);
+}
+
+QByteArray HistoryLine(const THistoryEntry& entry)
+{
+    QJsonObject object{{QStringLiteral("time"), entry.time},
+                       {QStringLiteral("serial"), entry.serial},
+                       {QStringLiteral("device"), entry.device},
+                       {QStringLiteral("firmwareBefore"), entry.firmwareBefore},
+                       {QStringLiteral("packageVersion"), entry.packageVersion},
+                       {QStringLiteral("result"), ResultKey(entry.result)},
+                       {QStringLiteral("returnCode"), entry.returnCode ? QJsonValue(*entry.returnCode) : QJsonValue()},
+                       {QStringLiteral("record"), entry.record}};
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+bool AppendHistory(const QString& folder, const THistoryEntry& entry, QString& reason)
+{
+    QFile file(QDir(folder).filePath(kHistoryFile));
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
+        reason = QDir::toNativeSeparators(file.fileName()) + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    QByteArray line = HistoryLine(entry);
+    if (!EndsWithLineFeed(file))
+        line.prepend('\n');
+    if (file.write(line) != line.size()) {
+        reason = QDir::toNativeSeparators(file.fileName()) + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QList<QJsonObject> ReadHistory(const QString& path, const std::optional<QString>& serial, QString* reason)
+{
+    QList<QJsonObject> entries;
+    QFile file(path);
+    if (!file.exists())
+        return entries;
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (reason != nullptr)
+            *reason = QDir::toNativeSeparators(path) + QStringLiteral(": ") + file.errorString();
+        return entries;
+    }
+    const QByteArray text = file.readAll();
+    qsizetype start = 0;
+    for (qsizetype end = text.indexOf('\n'); end >= 0; start = end + 1, end = text.indexOf('\n', start)) {
+        QJsonParseError error{};
+        const QJsonDocument line = QJsonDocument::fromJson(text.sliced(start, end - start), &error);
+        if (error.error != QJsonParseError::NoError || !line.isObject())
+            continue;
+        const QJsonObject object = line.object();
+        if (serial && object.value(QStringLiteral("serial")).toString() != *serial)
+            continue;
+        entries.prepend(object);
+    }
+    return entries;
+}
+
+QStringList HistoryText(const QList<QJsonObject>& entries)
+{
+    QStringList lines;
+    for (const QJsonObject& entry : entries) {
+        const auto text = [&entry](const char* key) { return entry.value(QLatin1String(key)).toString(); };
+        QString result = WordsOfKey(text("result"));
+        const QJsonValue code = entry.value(QStringLiteral("returnCode"));
+        if (code.isDouble() && code.toInt() != 0)
+            result += QStringLiteral(" (return code %1)").arg(code.toInt());
+        const QString package = text("packageVersion").isEmpty() ? QStringLiteral("?") : text("packageVersion");
+        lines << QStringLiteral("%1  serial %2  %3  %4 -> %5  %6  [%7]")
+                     .arg(text("time"), text("serial"), text("device"), text("firmwareBefore"), package, result,
+                          text("record"));
+    }
+    return lines;
+}
+
+QByteArray HistoryJson(const QList<QJsonObject>& entries)
+{
+    QJsonArray array;
+    for (const QJsonObject& entry : entries)
+        array.append(entry);
+    return QJsonDocument(array).toJson(QJsonDocument::Indented);
+}
+
+} // namespace update

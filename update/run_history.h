@@ -1,0 +1,63 @@
+#pragma once
+// The history of update runs: history.jsonl in the run records' folder, one
+// JSON object per device per run, appended and never rewritten. Each line is
+// written whole with its line feed in one write, so a program that stops
+// mid-write leaves at most one partial last line, which readers skip.
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace update {
+
+inline const QString kHistoryFile = QStringLiteral("history.jsonl");
+
+// What became of one selected device in a run.
+enum class TDeviceResult {
+    Programmed,                // its programming call returned 0
+    Failed,                    // its programming call returned something else
+    NotProgrammedAfterFailure, // an earlier device had failed, so it was left alone
+    NoFittingPackage,          // no package fitted it
+    NoLibrary,                 // its driver belongs to neither flashing library
+    Stopped,                   // an error ended the run before it was programmed
+};
+
+// The result as the history file spells it ("programmed", "failed", ...).
+QString ResultKey(TDeviceResult result);
+// The result in words, for the record and the history's text form.
+QString ResultWords(TDeviceResult result);
+
+struct THistoryEntry {
+    QString time; // when the result was known, UTC, "2026-12-16T14:03:40Z"
+    QString serial;
+    QString device;
+    QString firmwareBefore;
+    QString packageVersion;
+    TDeviceResult result = TDeviceResult::Programmed;
+    std::optional<int> returnCode; // the programming call's, when it was made
+    QString record;                // the run record's file name
+};
+
+// The entry as one line of the file, with its line feed.
+QByteArray HistoryLine(const THistoryEntry& entry);
+
+// Appends the entry to folder's history in one write. A partial last line
+// that a stopped program left is first closed, so it cannot spoil this one.
+// False with a reason when the line could not be written whole.
+bool AppendHistory(const QString& folder, const THistoryEntry& entry, QString& reason);
+
+// The entries of a history file, newest first; only those of serial when it is
+// given. Lines without their line feed (one being written, or cut off) and
+// lines that are not a JSON object are skipped. A missing file is an empty
+// history; an unreadable one gives an empty list and a reason.
+QList<QJsonObject> ReadHistory(const QString& path, const std::optional<QString>& serial, QString* reason = nullptr);
+
+// One line of text per entry, for people: time, serial, device, versions,
+// result and the record's name.
+QStringList HistoryText(const QList<QJsonObject>& entries);
+// The entries as one JSON array, indented.
+QByteArray HistoryJson(const QList<QJsonObject>& entries);
+
+} // namespace update

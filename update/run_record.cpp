@@ -1,0 +1,335 @@
+#include "update/run_record.h"
+
+#include "platform/working_dir.h"
+#include "update/record_files.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#ifndef ZF_VERSION
+#define ZF_VERSION ""
+#endif
+
+namespace update {
+
+namespace {
+
+// Most runs pick a name that is free at once; a few runs in one second take the next.
+constexpr int kNameAttempts = 100;
+
+QString Now()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+}
+
+QString FolderName(TPackageFit fit)
+{
+    switch (fit) {
+    case TPackageFit::WorkingDir: return QStringLiteral("currentdir");
+    case TPackageFit::Mzentu: return QStringLiteral("mzentu");
+    case TPackageFit::Pcie: return QStringLiteral("pcie");
+    case TPackageFit::Tarn: return QStringLiteral("tarn");
+    case TPackageFit::TarnV2: return QStringLiteral("tarnv2");
+    case TPackageFit::None: break;
+    }
+    return QString();
+}
+
+QString Shown(const QString& text)
+{
+    return text.isEmpty() ? QStringLiteral("?") : text;
+}
+
+QString RowLine(int number, const TRunRowData& data)
+{
+    return QStringLiteral("  %1. %2, serial %3, firmware %4, package %5 in %6")
+        .arg(number)
+        .arg(Shown(data.device), Shown(data.serial), Shown(data.firmware), Shown(data.packageVersion),
+             Shown(data.packageFolder));
+}
+
+// The installed log sink with the record beside it: every line the sink gets,
+// the record gets too, in the form the memo shows it.
+class TRecordSink final : public TLogSink {
+public:
+    TRecordSink(TLogSink* inner, TRunRecord& record) : m_inner(inner), m_record(record) {}
+    int LineCount() const override { return m_inner != nullptr ? m_inner->LineCount() : m_lines; }
+    void ContinueLastLine(const QString& text) override
+    {
+        if (m_inner != nullptr)
+            m_inner->ContinueLastLine(text);
+        m_record.LogContinue(text);
+    }
+    void AppendLine(const QString& line) override
+    {
+        if (m_inner != nullptr)
+            m_inner->AppendLine(line);
+        ++m_lines;
+        m_record.LogLine(line);
+    }
+    void LineEnded() override
+    {
+        if (m_inner != nullptr)
+            m_inner->LineEnded();
+    }
+    void ProgressShown() override
+    {
+        if (m_inner != nullptr)
+            m_inner->ProgressShown();
+    }
+    void LineShown() override
+    {
+        if (m_inner != nullptr)
+            m_inner->LineShown();
+    }
+
+private:
+    TLogSink* m_inner;
+    TRunRecord& m_record;
+    int m_lines = 0;
+};
+
+} // namespace
+
+QString RecordFailureLine(const QString& reason)
+{
+    QString line = QStringLiteral("The run record could not be written: ") + reason;
+    if (!line.endsWith(QLatin1Char('.')))
+        line += QLatin1Char('.');
+    return line;
+}
+
+TRunRecord::TRunRecord(const TRunRows& rows, const QString& folder)
+    : m_rows(rows),
+      m_folder(folder),
+      m_start(QDateTime::currentDateTimeUtc()),
+      m_sinkBefore(LogSink()),
+      m_sink(std::make_unique<TRecordSink>(m_sinkBefore, *this))
+{
+    SetLogSink(m_sink.get());
+    if (Open(folder)) {
+        PruneRecords(folder);
+        WriteHeader(rows);
+    }
+    ShowFailure();
+}
+
+TRunRecord::~TRunRecord()
+{
+    if (LogSink() == m_sink.get())
+        SetLogSink(m_sinkBefore);
+}
+
+bool TRunRecord::Open(const QString& folder)
+{
+    QString reason;
+    if (!MakeFolder(folder, reason)) {
+        Fail(reason);
+        return false;
+    }
+    const QDir dir(folder);
+    for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
+        m_file.setFileName(dir.filePath(RecordFileName(m_start, attempt)));
+        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+            return true;
+        if (!m_file.exists())
+            break; // not taken by another record: the folder refuses it
+    }
+    Fail(QDir::toNativeSeparators(m_file.fileName()) + QStringLiteral(": ") + m_file.errorString());
+    m_file.setFileName(QString());
+    return false;
+}
+
+void TRunRecord::WriteHeader(const TRunRows& rows)
+{
+    QString header = QStringLiteral("Quorin firmware update: run record\n");
+    header += QStringLiteral("Program: %1 %2\n").arg(QCoreApplication::applicationName(), QStringLiteral(ZF_VERSION));
+    header += QStringLiteral("Started: %1\n").arg(m_start.toString(Qt::ISODate));
+    header += QStringLiteral("Package folder: %1\n").arg(QDir::toNativeSeparators(platform::CurrentDirectory()));
+    header += QStringLiteral("Selected devices:\n");
+    int number = 0;
+    for (int row = 0; row < rows.Count(); ++row) {
+        if (rows.IsChecked(row))
+            header += RowLine(++number, rows.RowData(row)) + QLatin1Char('\n');
+    }
+    if (number == 0)
+        header += QStringLiteral("  none\n");
+    header += QStringLiteral("A record without the line \"Ended: ...\" at its end was cut short: the program "
+                             "stopped during the run.\n\nLog:\n");
+    Write(header);
+}
+
+void TRunRecord::Write(const QString& text)
+{
+    WriteBytes(LogFileBytes(text));
+}
+
+void TRunRecord::WriteBytes(const QByteArray& bytes)
+{
+    if (m_failed || !m_file.isOpen())
+        return;
+    // Unbuffered: each piece is with the system when write returns, so a
+    // program killed now leaves what the log has shown. A short write (a disk
+    // that just filled) is tried on, which then gives the system's reason.
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = m_file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            Fail(QDir::toNativeSeparators(m_file.fileName()) + QStringLiteral(": ") + m_file.errorString());
+            return;
+        }
+        done += written;
+    }
+}
+
+void TRunRecord::LogLine(const QString& line)
+{
+    if (m_logClosed)
+        return;
+    Write((m_lineOpen ? QStringLiteral("\n") : QString()) + ShownLogText(line));
+    m_lineOpen = true;
+}
+
+void TRunRecord::LogContinue(const QString& text)
+{
+    if (m_logClosed)
+        return;
+    if (!m_lineOpen) {
+        LogLine(text);
+        return;
+    }
+    Write(ShownLogText(text));
+}
+
+void TRunRecord::CloseLog()
+{
+    if (m_lineOpen)
+        Write(QStringLiteral("\n"));
+    m_lineOpen = false;
+    m_logClosed = true;
+}
+
+void TRunRecord::DeviceBegins(int row)
+{
+    TDevice device;
+    device.row = row;
+    device.data = m_rows.RowData(row);
+    m_devices.append(device);
+}
+
+void TRunRecord::Programmed(int32_t rc)
+{
+    if (!m_devices.isEmpty())
+        m_devices.last().rc = rc;
+}
+
+void TRunRecord::DeviceEnds(TFamily family, TPackageFit fit)
+{
+    if (m_devices.isEmpty())
+        return;
+    TDevice& device = m_devices.last();
+    device.ended = true;
+    device.folder = FolderName(fit);
+    if (family == TFamily::None)
+        device.result = TDeviceResult::NoLibrary;
+    else if (fit == TPackageFit::None)
+        device.result = TDeviceResult::NoFittingPackage;
+    else if (device.rc)
+        device.result = *device.rc == 0 ? TDeviceResult::Programmed : TDeviceResult::Failed;
+    else
+        device.result = TDeviceResult::NotProgrammedAfterFailure;
+    WriteHistory(device);
+    CheckStillThere();
+    ShowFailure();
+}
+
+void TRunRecord::Finish(const QString& resultText, bool powerCycle, const QString& error)
+{
+    // Rows ticked at the start that an error kept the run from: stopped too.
+    if (!error.isNull()) {
+        for (int row = 0; row < m_rows.Count(); ++row) {
+            const bool reached = std::any_of(m_devices.cbegin(), m_devices.cend(),
+                                             [row](const TDevice& device) { return device.row == row; });
+            if (!reached && m_rows.IsChecked(row))
+                DeviceBegins(row);
+        }
+    }
+    for (const TDevice& device : m_devices) {
+        if (!device.ended)
+            WriteHistory(device);
+    }
+    CheckStillThere();
+    CloseLog();
+    QString end = QStringLiteral("\nResults:\n");
+    int number = 0;
+    for (const TDevice& device : m_devices) {
+        QString result = ResultWords(device.result);
+        if (device.result == TDeviceResult::Programmed)
+            result += QStringLiteral(" from ") + device.folder;
+        if (device.result == TDeviceResult::Failed)
+            result += QStringLiteral(", return code %1").arg(*device.rc);
+        end += QStringLiteral("  %1. %2, serial %3: %4\n")
+                   .arg(++number)
+                   .arg(Shown(device.data.device), Shown(device.data.serial), result);
+    }
+    if (number == 0)
+        end += QStringLiteral("  none\n");
+    if (!error.isNull())
+        end += QStringLiteral("Stopped by an error: %1\n").arg(error);
+    end += QStringLiteral("Result: %1\n").arg(resultText);
+    end += QStringLiteral("Power cycle asked for: %1\n").arg(powerCycle ? QStringLiteral("yes") : QStringLiteral("no"));
+    end += QStringLiteral("Ended: %1\n").arg(Now());
+    Write(end);
+    ShowFailure();
+}
+
+void TRunRecord::WriteHistory(const TDevice& device)
+{
+    if (m_failed || !m_file.isOpen())
+        return;
+    THistoryEntry entry;
+    entry.time = Now();
+    entry.serial = device.data.serial;
+    entry.device = device.data.device;
+    entry.firmwareBefore = device.data.firmware;
+    entry.packageVersion = device.data.packageVersion;
+    entry.result = device.result;
+    if (device.rc)
+        entry.returnCode = *device.rc;
+    entry.record = QFileInfo(m_file.fileName()).fileName();
+    QString reason;
+    if (!AppendHistory(m_folder, entry, reason))
+        Fail(reason);
+}
+
+void TRunRecord::CheckStillThere()
+{
+    // A record removed while it is open takes further writes without
+    // complaint (Linux) or vanishes when it is closed (Windows); either way it
+    // can no longer be opened by its name.
+    if (m_failed || !m_file.isOpen())
+        return;
+    QFile probe(m_file.fileName());
+    if (!probe.open(QIODevice::ReadOnly))
+        Fail(QDir::toNativeSeparators(m_file.fileName()) + QStringLiteral(" was removed during the run"));
+}
+
+void TRunRecord::Fail(const QString& reason)
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    m_failureReason = reason;
+}
+
+void TRunRecord::ShowFailure()
+{
+    // Shown between the library's texts, never inside one of its lines.
+    if (!m_failed || m_failureShown)
+        return;
+    m_failureShown = true;
+    AppendLogLine(RecordFailureLine(m_failureReason));
+}
+
+} // namespace update
