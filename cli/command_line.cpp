@@ -5,7 +5,9 @@
 #include "devices/led_blink.h"
 #include "devlibs/loader.h"
 #include "platform/instance_lock.h"
+#include "platform/state_folder.h"
 #include "platform/working_dir.h"
+#include "update/run_history.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -37,7 +39,8 @@ const QCommandLineOption kJson(QStringLiteral("json"), QStringLiteral("Print JSO
 const QCommandLineOption kAll(QStringLiteral("all"),
                               QStringLiteral("update: every device whose package is newer than its firmware."));
 const QCommandLineOption kSerial(QStringLiteral("serial"),
-                                 QStringLiteral("The device with serial number N; update takes it more than once."),
+                                 QStringLiteral("The device with serial number N; update takes it more than once;\n"
+                                                "history: only that device's lines."),
                                  QStringLiteral("N"));
 const QCommandLineOption kReinstall(QStringLiteral("reinstall"),
                                     QStringLiteral("update --all: also devices whose package has the same version."));
@@ -45,9 +48,10 @@ const QCommandLineOption kPackages(QStringLiteral("packages"),
                                    QStringLiteral("The folder of firmware packages (default: the working directory)."),
                                    QStringLiteral("DIR"));
 
-// What a command receives: the libraries, the package folder and the parsed line.
+// What a command receives: the libraries (none for a command that touches no
+// device), the package folder and the parsed line.
 struct TCommandContext {
-    const TDeviceLibs& libs;
+    const TDeviceLibs* libs;
     QString workingDir;
     const QCommandLineParser& parser;
 };
@@ -59,11 +63,14 @@ struct TCommand {
     // The line's other rules; an empty text when it is fine.
     std::function<QString(const QCommandLineParser&)> check;
     std::function<int(const TCommandContext&)> run;
+    // Reads only what earlier runs left: no lock, no device library, so it
+    // works beside a running wizard or update.
+    bool touchesDevices = true;
 };
 
 int ListCommand(const TCommandContext& context)
 {
-    const TDeviceRows rows = ListAttachedDevices(context.libs, context.workingDir);
+    const TDeviceRows rows = ListAttachedDevices(*context.libs, context.workingDir);
     if (context.parser.isSet(kJson)) {
         WriteOut(QString::fromUtf8(QJsonDocument(DevicesJson(rows)).toJson(QJsonDocument::Indented)));
     } else {
@@ -79,7 +86,7 @@ int ListCommand(const TCommandContext& context)
 
 int IdentifyCommand(const TCommandContext& context)
 {
-    const TDeviceRows rows = ListAttachedDevices(context.libs, context.workingDir);
+    const TDeviceRows rows = ListAttachedDevices(*context.libs, context.workingDir);
     QList<bool> picked;
     if (const std::optional<QString> error = SelectSerials(rows, context.parser.values(kSerial), false, picked)) {
         WriteError(*error);
@@ -92,7 +99,7 @@ int IdentifyCommand(const TCommandContext& context)
         channels.append(rows[i].row.channel);
         WriteOut(QStringLiteral("Flashing the LEDs of %1 %2\n").arg(rows[i].row.serialNumber, rows[i].row.caption));
     }
-    devices::BlinkLeds(context.libs, channels, devices::SleepMilliseconds);
+    devices::BlinkLeds(*context.libs, channels, devices::SleepMilliseconds);
     return kExitDone;
 }
 
@@ -103,7 +110,34 @@ int UpdateCommand(const TCommandContext& context)
     options.serials = context.parser.values(kSerial);
     options.reinstall = context.parser.isSet(kReinstall);
     options.json = context.parser.isSet(kJson);
-    return RunUpdateCommand(context.libs, context.workingDir, options);
+    return RunUpdateCommand(*context.libs, context.workingDir, options);
+}
+
+// The history of update runs, newest first. A reader during a run sees whole
+// lines only: a line still being written has no line feed yet and is skipped.
+int HistoryCommand(const TCommandContext& context)
+{
+    const QString path = QDir(platform::RunRecordsFolder()).filePath(update::kHistoryFile);
+    std::optional<QString> serial;
+    if (context.parser.isSet(kSerial))
+        serial = context.parser.value(kSerial);
+    QString reason;
+    const QList<QJsonObject> entries = update::ReadHistory(path, serial, &reason);
+    if (!reason.isEmpty()) {
+        WriteError(QStringLiteral("The history %1 cannot be read: %2").arg(QDir::toNativeSeparators(path), reason));
+        return kExitFailed;
+    }
+    if (context.parser.isSet(kJson))
+        WriteOut(QString::fromUtf8(update::HistoryJson(entries)));
+    else
+        for (const QString& line : update::HistoryText(entries))
+            WriteOut(line + QLatin1Char('\n'));
+    if (entries.isEmpty()) {
+        WriteError(serial ? QStringLiteral("No update of the device with serial number %1 is recorded.").arg(*serial)
+                          : QStringLiteral("No update is recorded."));
+        return kExitNothingToDo;
+    }
+    return kExitDone;
 }
 
 QList<TCommand> Commands()
@@ -132,6 +166,14 @@ QList<TCommand> Commands()
              return parser.values(kSerial).size() == 1 ? QString() : QStringLiteral("identify takes one --serial N.");
          },
          IdentifyCommand},
+        {QStringLiteral("history"),
+         QStringLiteral("the updates recorded, newest first; --serial N: that device's"),
+         {kJson, kSerial},
+         [](const QCommandLineParser& parser) {
+             return parser.values(kSerial).size() <= 1 ? QString() : QStringLiteral("history takes one --serial N.");
+         },
+         HistoryCommand,
+         false},
     };
 }
 
@@ -169,7 +211,7 @@ int RunCommandLine(const QStringList& arguments)
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     parser.addOptions({kJson, kAll, kSerial, kReinstall, kPackages});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list, update or identify."));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list, update, identify or history."));
     if (!parser.parse(arguments))
         return UsageError(parser, parser.errorText());
     if (parser.isSet(help)) {
@@ -207,6 +249,8 @@ int RunCommandLine(const QStringList& arguments)
             return kExitUsage;
         }
     }
+    if (!command->touchesDevices)
+        return command->run({nullptr, platform::CurrentDirectory(), parser});
     // One wizard or zentuflash at a time: either would unload the CAN library
     // under the other's programming call.
     const platform::TInstanceLock lock;
@@ -219,5 +263,5 @@ int RunCommandLine(const QStringList& arguments)
         std::fprintf(stderr, "%s\n", loaded.message.toLocal8Bit().constData());
         return kExitNoLibraries;
     }
-    return command->run({loaded.libs, platform::CurrentDirectory(), parser});
+    return command->run({&loaded.libs, platform::CurrentDirectory(), parser});
 }

@@ -360,6 +360,63 @@ private slots:
         QVERIFY2(opened.first().contains("busOpenChannel(1, "), qPrintable(opened.first()));
         QCOMPARE(world.TraceCalls("busFlashLeds").size(), 10);
     }
+
+    // history reads what this world's runs left, newest first, and needs no
+    // device library: it runs beside a wizard or an update.
+    void history()
+    {
+#if defined(Q_OS_WIN)
+        QSKIP("Wine sets LOCALAPPDATA from its prefix, so the runs of every test share one history there.");
+#endif
+        TCliWorld world;
+        QString error;
+        QVERIFY2(world.Prepare(CardWith("zmely_usb", 0, "11 22", "1.0.0") + CardWith("zmell_usb", 1, "5 6 7", "1.0.0"),
+                               {".:11:22", "tarn:5:6:7"}, error),
+                 qPrintable(error));
+
+        const TCliResult none = world.Run({"history"});
+        QCOMPARE(none.exitCode, 3);
+        QCOMPARE(QString::fromLocal8Bit(none.err).trimmed(), QStringLiteral("zentuflash: No update is recorded."));
+
+        QCOMPARE(world.Run({"update", "--serial", "100011"}).exitCode, 0);
+        QCOMPARE(world.Run({"update", "--all"}).exitCode, 0);
+
+        const TCliResult text = world.Run({"history"});
+        QCOMPARE(text.exitCode, 0);
+        const QStringList lines = text.OutLines();
+        QCOMPARE(lines.size(), 3);
+        // The second run's devices, then the first run's.
+        QVERIFY2(lines[0].contains("serial 100011  Simulated CAN interface  1.0.0 -> 7.7.7  programmed"),
+                 qPrintable(lines[0]));
+        QVERIFY2(lines[1].contains("serial 100000 "), qPrintable(lines[1]));
+        QVERIFY2(lines[2].contains("serial 100011 "), qPrintable(lines[2]));
+        QVERIFY(lines[0].section(QLatin1Char('['), 1) != lines[2].section(QLatin1Char('['), 1)); // two records
+
+        const TCliResult json = world.Run({"history", "--json", "--serial", "100011"});
+        QCOMPARE(json.exitCode, 0);
+        const QJsonArray entries = QJsonDocument::fromJson(json.out).array();
+        QCOMPARE(entries.size(), 2);
+        const QJsonObject newest = entries.at(0).toObject();
+        QCOMPARE(newest["serial"].toString(), QStringLiteral("100011"));
+        QCOMPARE(newest["firmware_before"].toString(), QStringLiteral("1.0.0"));
+        QCOMPARE(newest["package_version"].toString(), QStringLiteral("7.7.7"));
+        QCOMPARE(newest["result"].toString(), QStringLiteral("programmed"));
+        QCOMPARE(newest["return_code"].toInt(-1), 0);
+        // The record the history names holds the run's rows.
+        const QString record = world.Folder() + "/state/zentuflash/runs/" + newest["record"].toString();
+        QVERIFY2(ReadText(record).contains("Simulated CAN interface, serial 100011, firmware 1.0.0, package 7.7.7"),
+                 qPrintable(record));
+
+        const TCliResult other = world.Run({"history", "--serial", "999999"});
+        QCOMPARE(other.exitCode, 3);
+        QCOMPARE(other.out, QByteArray());
+
+        // No device library is loaded: the simulator writes no trace.
+        QProcess& alone = world.Start({"history"}, TCliWorld::CliProgram(), QStringLiteral("history.trace"));
+        QVERIFY(alone.waitForFinished(30000));
+        QCOMPARE(alone.exitCode(), 0);
+        QVERIFY(!world.TraceExists(QStringLiteral("history.trace")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstCliCommands)

@@ -157,8 +157,8 @@ private slots:
         const QJsonObject newest = json.array().at(0).toObject();
         QCOMPARE(newest.value("serial").toString(), QStringLiteral("118830"));
         QCOMPARE(newest.value("result").toString(), QStringLiteral("not-programmed"));
-        QVERIFY(newest.value("returnCode").isNull());
-        QCOMPARE(json.array().at(1).toObject().value("returnCode").toInt(), -23);
+        QVERIFY(newest.value("return_code").isNull());
+        QCOMPARE(json.array().at(1).toObject().value("return_code").toInt(), -23);
     }
 
     void recordNames_data()

@@ -68,10 +68,10 @@ QByteArray HistoryLine(const THistoryEntry& entry)
     QJsonObject object{{QStringLiteral("time"), entry.time},
                        {QStringLiteral("serial"), entry.serial},
                        {QStringLiteral("device"), entry.device},
-                       {QStringLiteral("firmwareBefore"), entry.firmwareBefore},
-                       {QStringLiteral("packageVersion"), entry.packageVersion},
+                       {QStringLiteral("firmware_before"), entry.firmwareBefore},
+                       {QStringLiteral("package_version"), entry.packageVersion},
                        {QStringLiteral("result"), ResultKey(entry.result)},
-                       {QStringLiteral("returnCode"), entry.returnCode ? QJsonValue(*entry.returnCode) : QJsonValue()},
+                       {QStringLiteral("return_code"), entry.returnCode ? QJsonValue(*entry.returnCode) : QJsonValue()},
                        {QStringLiteral("record"), entry.record}};
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
@@ -125,12 +125,12 @@ QStringList HistoryText(const QList<QJsonObject>& entries)
     for (const QJsonObject& entry : entries) {
         const auto text = [&entry](const char* key) { return entry.value(QLatin1String(key)).toString(); };
         QString result = WordsOfKey(text("result"));
-        const QJsonValue code = entry.value(QStringLiteral("returnCode"));
+        const QJsonValue code = entry.value(QStringLiteral("return_code"));
         if (code.isDouble() && code.toInt() != 0)
             result += QStringLiteral(" (return code %1)").arg(code.toInt());
-        const QString package = text("packageVersion").isEmpty() ? QStringLiteral("?") : text("packageVersion");
+        const QString package = text("package_version").isEmpty() ? QStringLiteral("?") : text("package_version");
         lines << QStringLiteral("%1  serial %2  %3  %4 -> %5  %6  [%7]")
-                     .arg(text("time"), text("serial"), text("device"), text("firmwareBefore"), package, result,
+                     .arg(text("time"), text("serial"), text("device"), text("firmware_before"), package, result,
                           text("record"));
     }
     return lines;

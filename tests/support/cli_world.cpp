@@ -80,6 +80,8 @@ QProcessEnvironment TCliWorld::Environment(const QString& trace) const
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // A state file of a scenario (the demo's) lies in the world's folder.
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+    // Run records and history of this world's runs alone.
+    env.insert(QStringLiteral("XDG_STATE_HOME"), m_dir.filePath(QStringLiteral("state")));
     return env;
 }
 

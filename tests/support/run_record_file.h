@@ -87,14 +87,15 @@ inline QList<QJsonObject> History(const QString& folder)
     return entries;
 }
 
-// "serial device firmwareBefore packageVersion result returnCode record", for comparing.
+// "serial device firmware_before package_version result return_code record", for comparing.
 inline QString Summary(const QJsonObject& entry)
 {
-    const QJsonValue code = entry.value(QStringLiteral("returnCode"));
+    const QJsonValue code = entry.value(QStringLiteral("return_code"));
     return QStringLiteral("%1|%2|%3|%4|%5|%6")
         .arg(entry.value(QStringLiteral("serial")).toString(), entry.value(QStringLiteral("device")).toString(),
-             entry.value(QStringLiteral("firmwareBefore")).toString(),
-             entry.value(QStringLiteral("packageVersion")).toString(), entry.value(QStringLiteral("result")).toString(),
+             entry.value(QStringLiteral("firmware_before")).toString(),
+             entry.value(QStringLiteral("package_version")).toString(),
+             entry.value(QStringLiteral("result")).toString(),
              code.isNull() ? QStringLiteral("null") : QString::number(code.toInt()));
 }
 
