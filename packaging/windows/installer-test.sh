@@ -65,7 +65,7 @@ cp "${setup[0]}" "$work/setup.exe"
 "$wineserver" -w
 step_done "silent install"
 
-for file in zentuflash_gui.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6Svg.dll libstdc++-6.dll qt.conf \
+for file in zentuflash_gui.exe zentuflash.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6Svg.dll libstdc++-6.dll qt.conf \
     plugins/platforms/qwindows.dll plugins/styles/qwindowsvistastyle.dll Uninstall.exe; do
     [[ -f "$unix_dir/$file" ]] || fail "not installed: $file"
 done
@@ -147,6 +147,13 @@ start_wizard "$packages_win\\no such folder"
 [[ ! -e "$ZELSIM_TRACE_FILE" ]] || fail "a device library was called although the folder does not exist"
 press_escape_and_wait 1
 step_done "wizard started on a missing folder"
+
+# The console program installed beside the wizard lists the same folder.
+listed=$(cd "$work/state" && "$wine" "$install_dir\\zentuflash.exe" list --packages "$packages_win" 2> /dev/null |
+    tr -d '\r') || fail "the installed zentuflash.exe list failed: $listed"
+grep -q "^Quorin USB/2 Talvex	210417	" <<< "$listed" || fail "the installed zentuflash.exe listed: $listed"
+"$wineserver" -w
+step_done "command-line program listed the package folder"
 
 # What the test put there is not the installer's to remove.
 rm -f "$unix_dir"/{zelbus32,vaxo_flash,zentu_flash}.dll
