@@ -21,7 +21,7 @@ class QPlainTextEdit;
 class QPoint;
 class QProgressBar;
 class QPushButton;
-class QSessionManager;
+class QSessionManager; // NOLINT(cppcoreguidelines-virtual-class-destructor): Qt destroys its own
 class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;

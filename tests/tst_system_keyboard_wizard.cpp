@@ -102,7 +102,7 @@ private slots:
         QVERIFY(m_program.waitForStarted(5000));
         const QList<QByteArray> windows = m_display->WaitForWindows(m_program, kTitle);
         QCOMPARE(windows.size(), 1);
-        const QByteArray window = windows.first();
+        const QByteArray& window = windows.first();
 
         for (const QString& keys : {QStringLiteral("Return"), QStringLiteral("ctrl+a"), QStringLiteral("Return")}) {
             Keys(window, keys);
