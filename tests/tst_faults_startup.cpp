@@ -121,7 +121,12 @@ private slots:
             }
         });
         const QList<QByteArray> windows = display.WaitForWindows(gui, QStringLiteral("Quorin Firmware update"));
-        QVERIFY2(!windows.isEmpty(), "no box appeared");
+        // What the program said tells a start that failed apart from a slow one.
+        QVERIFY2(!windows.isEmpty(), qPrintable(QStringLiteral("no box appeared; the program %1, standard error: %2")
+                                                    .arg(gui.state() == QProcess::Running
+                                                             ? QStringLiteral("still runs")
+                                                             : QStringLiteral("ended with %1").arg(gui.exitCode()),
+                                                         QString::fromLocal8Bit(gui.readAllStandardError()))));
         QCOMPARE(windows.size(), 1);
         QCOMPARE(gui.state(), QProcess::Running); // the box waits for the user
         display.XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(windows.first()),
