@@ -56,23 +56,10 @@ int main(int argc, char** argv)
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return 1;
-    QString packageFolder = arguments.size() > 2 ? arguments[2] : QString();
-    if (packageFolder.isEmpty()) {
-        packageFolder = scratch.filePath(QStringLiteral("demo"));
-        if (!child_run::CopyFolder(QStringLiteral(ZF_SOURCE_DIR "/demo"), packageFolder)) {
-            std::fprintf(stderr, "Cannot copy the demo folder to %s\n", qPrintable(packageFolder));
-            return 1;
-        }
-    }
-    const QString scenario = scratch.filePath(QStringLiteral("eight-devices.txt"));
-    QFile scenarioFile(scenario);
-    if (!scenarioFile.open(QIODevice::WriteOnly) || scenarioFile.write(child_run::kEightDevices) < 0)
+    const QString scenario = child_run::EnterEightDeviceWorld(
+        scratch.path(), arguments.size() > 2 ? arguments[2] : QString(), QStringLiteral(ZF_SOURCE_DIR "/demo"));
+    if (scenario.isEmpty())
         return 1;
-    scenarioFile.close();
-    if (!QDir::setCurrent(packageFolder)) {
-        std::fprintf(stderr, "Cannot enter %s\n", qPrintable(packageFolder));
-        return 1;
-    }
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ZELSIM_SCENARIO"), scenario);
@@ -91,7 +78,7 @@ int main(int argc, char** argv)
 
     std::printf("zentuflash list --json: %d runs each after %d warm-ups, alternately; package folder %s; "
                 "%d simulated devices\n",
-                runs, kWarmUps, qPrintable(packageFolder), child_run::kEightDeviceCount);
+                runs, kWarmUps, qPrintable(QDir::currentPath()), child_run::kEightDeviceCount);
     TFigures minimalFigures, cliFigures;
     for (int i = 0; i < kWarmUps + runs; ++i) {
         const child_run::TChild yardstick = child_run::RunChild(minimal, {}, childEnvironment, errorFile);

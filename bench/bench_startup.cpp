@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <vector>
 
-using child_run::CopyFolder;
 using child_run::kEightDeviceCount;
 using child_run::Least;
 using child_run::Median;
@@ -104,24 +103,10 @@ int main(int argc, char** argv)
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return 1;
-    QString packageFolder = arguments.size() > 2 ? arguments[2] : QString();
-    if (packageFolder.isEmpty()) {
-        packageFolder = scratch.filePath(QStringLiteral("demo"));
-        if (!CopyFolder(QStringLiteral(ZF_SOURCE_DIR "/demo"), packageFolder)) {
-            std::fprintf(stderr, "Cannot copy the demo folder to %s\n", qPrintable(packageFolder));
-            return 1;
-        }
-    }
-    const QString scenario = scratch.filePath(QStringLiteral("eight-devices.txt"));
-    QFile scenarioFile(scenario);
-    if (!scenarioFile.open(QIODevice::WriteOnly) || scenarioFile.write(child_run::kEightDevices) < 0)
+    const QString scenario = child_run::EnterEightDeviceWorld(
+        scratch.path(), arguments.size() > 2 ? arguments[2] : QString(), QStringLiteral(ZF_SOURCE_DIR "/demo"));
+    if (scenario.isEmpty())
         return 1;
-    scenarioFile.close();
-    // Both programs start in the package folder, as the wizard is started.
-    if (!QDir::setCurrent(packageFolder)) {
-        std::fprintf(stderr, "Cannot enter %s\n", qPrintable(packageFolder));
-        return 1;
-    }
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const bool display = !qEnvironmentVariableIsEmpty("DISPLAY");
@@ -137,7 +122,7 @@ int main(int argc, char** argv)
 
     std::printf("Start-up to the first shown window: %d runs each after %d warm-ups, alternately; platform %s; "
                 "package folder %s; %d simulated devices\n",
-                runs, kWarmUps, qPrintable(platform), qPrintable(packageFolder), kDevices);
+                runs, kWarmUps, qPrintable(platform), qPrintable(QDir::currentPath()), kDevices);
     TFigures minimalFigures, textFigures, wizardFigures;
     for (int i = 0; i < kWarmUps + runs; ++i) {
         const TRun empty = RunChild(minimal, QByteArray(), childEnvironment, errorFile);

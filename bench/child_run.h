@@ -202,4 +202,31 @@ inline bool CopyFolder(const QString& from, const QString& to)
     return true;
 }
 
+// Enters the package folder given, or a copy of demoFolder in scratch when none
+// is, and writes the eight-device scenario into scratch. Gives the scenario's
+// path, or an empty one after saying on stderr what failed.
+inline QString EnterEightDeviceWorld(const QString& scratch, QString packageFolder, const QString& demoFolder)
+{
+    if (packageFolder.isEmpty()) {
+        packageFolder = scratch + QStringLiteral("/demo");
+        if (!CopyFolder(demoFolder, packageFolder)) {
+            std::fprintf(stderr, "Cannot copy the demo folder to %s\n", qPrintable(packageFolder));
+            return {};
+        }
+    }
+    const QString scenario = scratch + QStringLiteral("/eight-devices.txt");
+    QFile scenarioFile(scenario);
+    if (!scenarioFile.open(QIODevice::WriteOnly) || scenarioFile.write(kEightDevices) < 0) {
+        std::fprintf(stderr, "Cannot write %s\n", qPrintable(scenario));
+        return {};
+    }
+    scenarioFile.close();
+    // The programs start in the package folder, as the wizard is started.
+    if (!QDir::setCurrent(packageFolder)) {
+        std::fprintf(stderr, "Cannot enter %s\n", qPrintable(packageFolder));
+        return {};
+    }
+    return scenario;
+}
+
 } // namespace child_run

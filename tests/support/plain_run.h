@@ -54,9 +54,9 @@ public:
 };
 
 // "card tag serial": a ticked row with the list's fields made from the card number.
-inline TRow MakeRow(const QString& spec)
+inline TRow MakeRow(const QString& fields)
 {
-    const QStringList parts = spec.split(QLatin1Char(' '));
+    const QStringList parts = fields.split(QLatin1Char(' '));
     TRow row;
     row.card = parts.value(0);
     row.tag = parts.value(1);
