@@ -72,6 +72,15 @@ QString DescriptionFileForSubFolder(const QString& folder)
 
 } // namespace
 
+QString ShownFolderName(const QString& folder)
+{
+    if (folder == kCurrentDir)
+        return QStringLiteral(".");
+    if (folder == kUnknown)
+        return QString();
+    return folder;
+}
+
 QString PackagePath(const QString& folder, const QString& file)
 {
     if (folder.isEmpty() || folder == kCurrentDir)

@@ -34,6 +34,11 @@ inline constexpr QStringView kMajorVersionKey = u"MajorVersion";
 inline constexpr QStringView kMinorVersionKey = u"MinorVersion";
 inline constexpr QStringView kBuildNumberKey = u"BuildNumber";
 
+// The folder name as users and scripts read it: "." for the package folder
+// itself, "" when no package fits, a sub-folder by its name. The program's own
+// names stay inside it.
+QString ShownFolderName(const QString& folder);
+
 // A package file relative to the working directory, as the flashing libraries
 // are handed it: "mzentu\zentuflash.ini" on Windows, "mzentu/zentuflash.ini"
 // elsewhere; for "currentdir" (or an empty folder) the bare file name.

@@ -163,7 +163,7 @@ private slots:
         QTest::newRow("two devices programmed")
             << Card("zmely_usb", 0, "11 22") + Card("zmell_usb", 1, "5 6 7") << QStringList{".:11:22", "tarn:5:6:7"}
             << QStringList{"0 zmely 100000", "1 zmell 100011"} << true << QStringList{selected1, selected2}
-            << QStringList{"  1. Device 0, serial 100000: programmed from currentdir",
+            << QStringList{"  1. Device 0, serial 100000: programmed from .",
                            "  2. Device 1, serial 100011: programmed from tarn", "Result: Success!",
                            "Power cycle asked for: no"}
             << QStringList{"100000|Device 0|1.0.0|7.7.7|programmed|0", "100011|Device 1|1.0.0|7.7.7|programmed|0"} << 2;
@@ -200,7 +200,7 @@ private slots:
             << QStringList{"0 zmely 100000", "x zmely 100011"} << false
             << QStringList{selected1,
                            QStringLiteral("  2. Device x, serial 100011, firmware 1.0.0, package 7.7.7 in mzentu")}
-            << QStringList{"  1. Device 0, serial 100000: programmed from currentdir",
+            << QStringList{"  1. Device 0, serial 100000: programmed from .",
                            "  2. Device x, serial 100011: not programmed: an error stopped the run", stoppedByError,
                            "Result: Failure!", "Power cycle asked for: no"}
             << QStringList{"100000|Device 0|1.0.0|7.7.7|programmed|0", "100011|Device x|1.0.0|7.7.7|stopped|null"} << 0;

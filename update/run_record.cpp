@@ -1,5 +1,6 @@
 #include "update/run_record.h"
 
+#include "packages/firmware_folder.h"
 #include "platform/working_dir.h"
 #include "update/record_files.h"
 
@@ -26,7 +27,7 @@ QString Now()
 QString FolderName(TPackageFit fit)
 {
     switch (fit) {
-    case TPackageFit::WorkingDir: return QStringLiteral("currentdir");
+    case TPackageFit::WorkingDir: return QStringLiteral("."); // as zentuflash list shows it
     case TPackageFit::Mzentu: return QStringLiteral("mzentu");
     case TPackageFit::Pcie: return QStringLiteral("pcie");
     case TPackageFit::Tarn: return QStringLiteral("tarn");
@@ -46,7 +47,7 @@ QString RowLine(int number, const TRunRowData& data)
     return QStringLiteral("  %1. %2, serial %3, firmware %4, package %5 in %6")
         .arg(number)
         .arg(Shown(data.device), Shown(data.serial), Shown(data.firmware), Shown(data.packageVersion),
-             Shown(data.packageFolder));
+             Shown(packages::ShownFolderName(data.packageFolder)));
 }
 
 // The installed log sink with the record beside it: every line the sink gets,
