@@ -3,6 +3,7 @@
 // record names and their order, the state folder's place, and saving a log.
 
 #include "platform/state_folder.h"
+#include "tests/support/run_record_file.h"
 #include "update/record_files.h"
 #include "update/run_history.h"
 
@@ -40,7 +41,7 @@ QStringList Serials(const QList<QJsonObject>& entries)
 {
     QStringList serials;
     for (const QJsonObject& entry : entries)
-        serials << entry.value(QStringLiteral("serial")).toString();
+        serials << record_file::SerialText(entry.value(QStringLiteral("serial")));
     return serials;
 }
 
@@ -79,6 +80,19 @@ private slots:
         QTest::newRow("Windows line ends")
             << QByteArray(a).replace("\n", "\r\n") + b << QString() << QStringList{"2", "1"};
         QTest::newRow("empty") << QByteArray() << QString() << QStringList();
+        // Histories written before serials were numbers hold them as texts:
+        // read as numbers, and found by the number.
+        const QByteArray older = R"({"time":"2025-01-01T00:00:01Z","serial":"1","device":"Quorin USB/2 Talvex",)"
+                                 R"("firmware_before":"3.10.200","package_version":"3.12.415","result":"programmed",)"
+                                 R"("return_code":0,"record":"2025-01-01T00-00-00Z.log"})"
+                                 "\n";
+        QTest::newRow("serial as a text, as written before") << older << QString() << QStringList{"1"};
+        QTest::newRow("both forms, by serial") << older + b + c << QStringLiteral("1") << QStringList{"1", "1"};
+        QTest::newRow("by serial, written otherwise") << older + a << QStringLiteral("01") << QStringList{"1", "1"};
+        QTest::newRow("a serial that is no number is kept") << QByteArray(R"({"serial":"SN-1"})"
+                                                                          "\n") +
+                                                                   a
+                                                            << QString() << QStringList{"1", "\"SN-1\""};
     }
 
     void reading()
@@ -99,6 +113,16 @@ private slots:
         QString reason;
         QVERIFY(update::ReadHistory(HistoryPath(), std::nullopt, &reason).isEmpty());
         QVERIFY(reason.isEmpty());
+    }
+
+    // The reason is the system's; the caller names the file once.
+    void unreadableHistory()
+    {
+        QVERIFY(QDir(m_dir->path()).mkdir(update::kHistoryFile));
+        QString reason;
+        QVERIFY(update::ReadHistory(HistoryPath(), std::nullopt, &reason).isEmpty());
+        QVERIFY(!reason.isEmpty());
+        QVERIFY2(!reason.contains(update::kHistoryFile), qPrintable(reason));
     }
 
     // A line appended after a program stopped mid-write is whole, and the
@@ -143,6 +167,8 @@ private slots:
         file += update::HistoryLine(
             Entry("118830", "2026-12-16T14:04:12Z", update::TDeviceResult::NotProgrammedAfterFailure, {}));
         QVERIFY(WriteBytes(HistoryPath(), file));
+        // The file holds the serial as a number, as zentuflash's other output does.
+        QVERIFY(QJsonDocument::fromJson(file.left(file.indexOf('\n'))).object().value("serial").isDouble());
         const auto entries = update::ReadHistory(HistoryPath(), std::nullopt);
         QCOMPARE(update::HistoryText(entries),
                  QStringList({"2026-12-16T14:04:12Z  serial 118830  Quorin USB/2 Talvex  3.10.200 -> 3.12.415  not "
@@ -155,7 +181,7 @@ private slots:
         QVERIFY(json.isArray());
         QCOMPARE(json.array().size(), 3);
         const QJsonObject newest = json.array().at(0).toObject();
-        QCOMPARE(newest.value("serial").toString(), QStringLiteral("118830"));
+        QCOMPARE(record_file::SerialText(newest.value("serial")), QStringLiteral("118830"));
         QCOMPARE(newest.value("result").toString(), QStringLiteral("not-programmed"));
         QVERIFY(newest.value("return_code").isNull());
         QCOMPARE(json.array().at(1).toObject().value("return_code").toInt(), -23);

@@ -51,6 +51,26 @@ bool EndsWithLineFeed(QFile& file)
     return file.seek(file.size() - 1) && file.read(&last, 1) == 1 && last == '\n';
 }
 
+// The serial number as JSON: a number, as in zentuflash's other output; a
+// text that is not one (no device gives it) is kept as it is.
+QJsonValue SerialValue(const QString& serial)
+{
+    bool isNumber = false;
+    const qlonglong number = serial.toLongLong(&isNumber);
+    return isNumber ? QJsonValue(number) : QJsonValue(serial);
+}
+
+// A serial as a line holds it: a number, or a text from a history written
+// before serials were numbers.
+std::optional<qlonglong> SerialOf(const QJsonValue& value)
+{
+    if (value.isDouble())
+        return value.toInteger();
+    bool isNumber = false;
+    const qlonglong number = value.toString().toLongLong(&isNumber);
+    return isNumber ? std::optional(number) : std::nullopt;
+}
+
 } // namespace
 
 QString ResultKey(TDeviceResult result)
@@ -66,7 +86,7 @@ QString ResultWords(TDeviceResult result)
 QByteArray HistoryLine(const THistoryEntry& entry)
 {
     QJsonObject object{{QStringLiteral("time"), entry.time},
-                       {QStringLiteral("serial"), entry.serial},
+                       {QStringLiteral("serial"), SerialValue(entry.serial)},
                        {QStringLiteral("device"), entry.device},
                        {QStringLiteral("firmware_before"), entry.firmwareBefore},
                        {QStringLiteral("package_version"), entry.packageVersion},
@@ -101,8 +121,14 @@ QList<QJsonObject> ReadHistory(const QString& path, const std::optional<QString>
         return entries;
     if (!file.open(QIODevice::ReadOnly)) {
         if (reason != nullptr)
-            *reason = QDir::toNativeSeparators(path) + QStringLiteral(": ") + file.errorString();
+            *reason = file.errorString();
         return entries;
+    }
+    std::optional<qlonglong> wanted;
+    if (serial) {
+        wanted = SerialOf(*serial);
+        if (!wanted)
+            return entries;
     }
     const QByteArray text = file.readAll();
     qsizetype start = 0;
@@ -111,9 +137,12 @@ QList<QJsonObject> ReadHistory(const QString& path, const std::optional<QString>
         const QJsonDocument line = QJsonDocument::fromJson(text.sliced(start, end - start), &error);
         if (error.error != QJsonParseError::NoError || !line.isObject())
             continue;
-        const QJsonObject object = line.object();
-        if (serial && object.value(QStringLiteral("serial")).toString() != *serial)
+        QJsonObject object = line.object();
+        const std::optional<qlonglong> lineSerial = SerialOf(object.value(QStringLiteral("serial")));
+        if (wanted && lineSerial != wanted)
             continue;
+        if (lineSerial)
+            object.insert(QStringLiteral("serial"), *lineSerial);
         entries.prepend(object);
     }
     return entries;
@@ -129,9 +158,10 @@ QStringList HistoryText(const QList<QJsonObject>& entries)
         if (code.isDouble() && code.toInt() != 0)
             result += QStringLiteral(" (return code %1)").arg(code.toInt());
         const QString package = text("package_version").isEmpty() ? QStringLiteral("?") : text("package_version");
+        const QJsonValue serial = entry.value(QStringLiteral("serial"));
         lines << QStringLiteral("%1  serial %2  %3  %4 -> %5  %6  [%7]")
-                     .arg(text("time"), text("serial"), text("device"), text("firmware_before"), package, result,
-                          text("record"));
+                     .arg(text("time"), serial.isDouble() ? QString::number(serial.toInteger()) : serial.toString(),
+                          text("device"), text("firmware_before"), package, result, text("record"));
     }
     return lines;
 }

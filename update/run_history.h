@@ -1,6 +1,7 @@
 #pragma once
 // The history of update runs: history.jsonl in the run records' folder, one
-// JSON object per device per run, appended and never rewritten. Each line is
+// JSON object per device per run, appended and never rewritten. The serial is
+// a JSON number, as in zentuflash's other output. Each line is
 // written whole with its line feed in one write, so a program that stops
 // mid-write leaves at most one partial last line, which readers skip.
 
@@ -49,9 +50,11 @@ QByteArray HistoryLine(const THistoryEntry& entry);
 bool AppendHistory(const QString& folder, const THistoryEntry& entry, QString& reason);
 
 // The entries of a history file, newest first; only those of serial when it is
-// given. Lines without their line feed (one being written, or cut off) and
-// lines that are not a JSON object are skipped. A missing file is an empty
-// history; an unreadable one gives an empty list and a reason.
+// given (compared as numbers). Lines without their line feed (one being
+// written, or cut off) and lines that are not a JSON object are skipped. A
+// serial is a number in the entries given, also from lines that hold it as a
+// text, as histories written before did. A missing file is an empty history;
+// an unreadable one gives an empty list and the reason (without the path).
 QList<QJsonObject> ReadHistory(const QString& path, const std::optional<QString>& serial, QString* reason = nullptr);
 
 // One line of text per entry, for people: time, serial, device, versions,

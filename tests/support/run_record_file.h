@@ -87,12 +87,20 @@ inline QList<QJsonObject> History(const QString& folder)
     return entries;
 }
 
+// A serial as an entry holds it: its digits for a number, a text in quotes,
+// so that a comparison also sees which form it had.
+inline QString SerialText(const QJsonValue& serial)
+{
+    return serial.isDouble() ? QString::number(serial.toInteger())
+                             : QLatin1Char('"') + serial.toString() + QLatin1Char('"');
+}
+
 // "serial device firmware_before package_version result return_code record", for comparing.
 inline QString Summary(const QJsonObject& entry)
 {
     const QJsonValue code = entry.value(QStringLiteral("return_code"));
     return QStringLiteral("%1|%2|%3|%4|%5|%6")
-        .arg(entry.value(QStringLiteral("serial")).toString(), entry.value(QStringLiteral("device")).toString(),
+        .arg(SerialText(entry.value(QStringLiteral("serial"))), entry.value(QStringLiteral("device")).toString(),
              entry.value(QStringLiteral("firmware_before")).toString(),
              entry.value(QStringLiteral("package_version")).toString(),
              entry.value(QStringLiteral("result")).toString(),
