@@ -65,25 +65,21 @@ bool BindZentu(TBinder& b, TDeviceLibs& l)
 
 using TBindFn = bool (*)(TBinder&, TDeviceLibs&);
 
-// What the user reads when no copy of file could be used: the drivers when none
-// was found, else each copy that was found with why it failed, so that a broken
-// copy beside the program is told apart from a missing driver.
-QString FailureMessage(const QString& file, const QList<platform::TLoadFailure>& failures)
+// The line for a library of which no copy could be used: not found at all
+// (the drivers are missing), or each copy found with why it failed, so that a
+// broken copy beside the program is told apart from a missing driver.
+QString ProblemLine(const QString& file, const QList<platform::TLoadFailure>& failures)
 {
     if (failures.isEmpty()) {
-        return QCoreApplication::translate(
-                   "Loader", "The device library %1 could not be loaded.\n\n"
-                             "The Quorin device drivers must be installed before the firmware can be updated.")
+        return QCoreApplication::translate("Loader", "The device library %1 could not be loaded: it is neither beside "
+                                                     "the program nor on the system's library search path.")
             .arg(file);
     }
     QStringList copies;
     for (const platform::TLoadFailure& failure : failures)
         copies << QDir::toNativeSeparators(failure.path) + QStringLiteral(": ") + failure.reason;
-    return QCoreApplication::translate(
-               "Loader", "The device library %1 could not be loaded:\n\n%2\n\n"
-                         "The Quorin device drivers must be installed (or updated) before the firmware can be "
-                         "updated. A copy named above that did not come with the drivers can be deleted.")
-        .arg(file, copies.join(QLatin1Char('\n')));
+    return QCoreApplication::translate("Loader", "The device library %1 could not be loaded: %2.")
+        .arg(file, copies.join(QStringLiteral("; ")));
 }
 
 class TLibraryLoader {
@@ -108,11 +104,17 @@ public:
             m_result.handles[slot] = library;
             return true;
         }
-        m_result.library = file;
-        m_result.function = missingFunction;
-        m_result.message = FailureMessage(file, failures);
+        if (m_result.library.isEmpty()) {
+            m_result.library = file;
+            m_result.function = missingFunction;
+        }
+        m_result.problems << ProblemLine(file, failures);
+        m_copiesFound = m_copiesFound || !failures.isEmpty();
         return false;
     }
+
+    // A copy was found that could not be used.
+    bool CopiesFound() const { return m_copiesFound; }
 
 private:
     // Keeps a copy that has every function; lets go of one that does not.
@@ -132,14 +134,29 @@ private:
 
     TLoadResult& m_result;
     QString m_programDir;
+    bool m_copiesFound = false;
 };
 
 TLoadResult LoadAll(const QString& programDir)
 {
     TLoadResult result;
     TLibraryLoader loader(result, programDir);
-    result.ok = loader.Load(0, BusLibraryFileName(), BindBus) && loader.Load(1, VaxoLibraryFileName(), BindVaxo) &&
-                loader.Load(2, ZentuLibraryFileName(), BindZentu);
+    // Each is tried, whatever became of the one before.
+    const bool bus = loader.Load(0, BusLibraryFileName(), BindBus);
+    const bool vaxo = loader.Load(1, VaxoLibraryFileName(), BindVaxo);
+    const bool zentu = loader.Load(2, ZentuLibraryFileName(), BindZentu);
+    result.ok = bus && vaxo && zentu;
+    if (result.ok)
+        return result;
+    result.advice =
+        loader.CopiesFound()
+            ? QCoreApplication::translate("Loader", "The Quorin device drivers must be installed (or "
+                                                    "updated) before the firmware can be updated. A copy "
+                                                    "named above that did not come with the drivers can be "
+                                                    "deleted.")
+            : QCoreApplication::translate(
+                  "Loader", "The Quorin device drivers must be installed before the firmware can be updated.");
+    result.message = result.problems.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + result.advice;
     return result;
 }
 

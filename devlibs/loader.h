@@ -9,9 +9,13 @@
 struct TLoadResult {
     bool ok = false;
     TDeviceLibs libs;
-    QString library;  // the library that failed, when !ok
-    QString function; // the function that failed, empty when the library itself is missing
-    QString message;  // the text shown to the user, when !ok
+    QString library;  // the first library that failed, when !ok
+    QString function; // the function it lacked, empty when the library itself is missing
+    // When !ok: one line for each library that could not be used, naming it and
+    // why (each copy found and what was wrong with it), then what to do.
+    QStringList problems;
+    QString advice;
+    QString message; // the two as one text for a box
     void* handles[3] = {nullptr, nullptr, nullptr};
 };
 
@@ -22,9 +26,9 @@ QString ZentuLibraryFileName();
 
 // Loads from programDir first, then the system's library search path; never
 // from the working directory. A copy in programDir that cannot be loaded or
-// lacks a function gives way to one on the search path; when none can be used,
-// the message names each copy found and why it failed. The libraries stay
-// loaded for the process' life.
+// lacks a function gives way to one on the search path. Every library is tried,
+// so that all that cannot be used are named together, each copy found with why
+// it failed. The libraries stay loaded for the process' life.
 TLoadResult LoadDeviceLibraries(const QString& programDir);
 
 // Releases what a load opened; the program never does, tests do between cases.

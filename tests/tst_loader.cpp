@@ -155,6 +155,41 @@ private slots:
         QVERIFY(result.message.contains(QStringLiteral("drivers must be installed")));
     }
 
+    // Every library that cannot be used has a line of its own, in load order,
+    // whatever became of the others; the box's text holds the same lines.
+    void everyMissingLibraryIsNamed_data()
+    {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("named");
+        QTest::newRow("none") << QStringList() << kLibraries;
+        QTest::newRow("both flashing libraries") << QStringList{kLibraries[0]} << kLibraries.mid(1);
+        QTest::newRow("the first and the last")
+            << QStringList{kLibraries[1]} << QStringList{kLibraries[0], kLibraries[2]};
+    }
+
+    void everyMissingLibraryIsNamed()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, named);
+        QTemporaryDir programDir;
+        QVERIFY(CopyFakes(QStringLiteral("full"), present, programDir.path()));
+        const TLoadResult result = LoadDeviceLibraries(programDir.path());
+        QVERIFY(!result.ok);
+        QCOMPARE(result.library, named.first());
+        QCOMPARE(result.problems.size(), named.size());
+        for (qsizetype i = 0; i < named.size(); ++i) {
+            QVERIFY2(result.problems[i].startsWith(
+                         QStringLiteral("The device library %1 could not be loaded: ").arg(named[i])),
+                     qPrintable(result.problems[i]));
+            QVERIFY(!result.problems[i].contains(QLatin1Char('\n')));
+            QVERIFY2(result.message.contains(result.problems[i]), qPrintable(result.message));
+        }
+        QVERIFY(result.advice.contains(QStringLiteral("drivers must be installed")));
+        QVERIFY(result.message.endsWith(QStringLiteral("\n\n") + result.advice));
+        for (void* handle : result.handles)
+            QCOMPARE(handle, nullptr);
+    }
+
     void missingFunctionIsNamed()
     {
         QTemporaryDir programDir;
