@@ -25,6 +25,30 @@ void ShowProblem(QWidget* parent, const QString& text)
     box->open();
 }
 
+// Where the run records are, for the user to go there by hand when the system
+// cannot open the folder (no file manager installed). Not modal: the user
+// keeps the wizard while looking for the folder, and the text can be copied.
+void ShowFolderByHand(QWidget* parent, const QString& folder)
+{
+    const QString name = QStringLiteral("LogFolderByHand");
+    if (auto* shown = parent->findChild<QMessageBox*>(name)) {
+        shown->raise();
+        shown->activateWindow();
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Information, parent->windowTitle(),
+                                QStringLiteral("The log folder could not be opened: the system has no program to "
+                                               "show folders with. The run records are in this folder:\n\n%1")
+                                    .arg(folder),
+                                QMessageBox::Ok, parent);
+    box->setObjectName(name);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 } // namespace
 
 void TMainForm::ConnectLogMenu()
@@ -72,5 +96,7 @@ void TMainForm::OpenLogFolder1Click()
         ShowProblem(this, QStringLiteral("The log folder cannot be opened: %1.").arg(reason));
         return;
     }
-    platform::OpenWithAssociatedProgram(QDir::toNativeSeparators(folder));
+    const QString shown = QDir::toNativeSeparators(folder);
+    if (!platform::OpenWithAssociatedProgram(shown))
+        ShowFolderByHand(this, shown);
 }

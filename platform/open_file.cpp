@@ -20,13 +20,11 @@ void SetOpenFileHandler(OpenFileHandler handler)
     Handler() = std::move(handler);
 }
 
-void OpenWithAssociatedProgram(const QString& path)
+bool OpenWithAssociatedProgram(const QString& path)
 {
-    if (Handler()) {
-        Handler()(path);
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (Handler())
+        return Handler()(path);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 } // namespace platform

@@ -7,11 +7,14 @@
 
 namespace platform {
 
-// Opens the file at an absolute path; no shell and no command line is built from it.
-void OpenWithAssociatedProgram(const QString& path);
+// Opens the file (or folder) at an absolute path; no shell and no command line
+// is built from it. False when the system has no program to open it with (no
+// file manager installed, say).
+bool OpenWithAssociatedProgram(const QString& path);
 
-// Tests intercept the opening; an empty function opens for real again.
-using OpenFileHandler = std::function<void(const QString& path)>;
+// Tests intercept the opening and say whether it worked; an empty function
+// opens for real again.
+using OpenFileHandler = std::function<bool(const QString& path)>;
 void SetOpenFileHandler(OpenFileHandler handler);
 
 } // namespace platform

@@ -83,7 +83,10 @@ private slots:
     {
         m_state = std::make_unique<QTemporaryDir>();
         record_file::UseStateRoot(m_state->path());
-        platform::SetOpenFileHandler([this](const QString& path) { m_opened << path; });
+        platform::SetOpenFileHandler([this](const QString& path) {
+            m_opened << path;
+            return true;
+        });
     }
 
     void cleanup()
@@ -212,6 +215,40 @@ private slots:
             QCOMPARE(m_opened, QStringList{QDir::toNativeSeparators(folder)});
             QVERIFY(QFileInfo(folder).isDir());
         }
+    }
+
+    // No program to open folders with (no file manager installed): a box that
+    // is not modal names the folder in text that can be selected and copied;
+    // a second click brings the same box to the front.
+    void openLogFolderWithoutAProgram()
+    {
+        QVERIFY(StartTwoDevices());
+        platform::SetOpenFileHandler([this](const QString& path) {
+            m_opened << path;
+            return false;
+        });
+        const QString folder = QDir::toNativeSeparators(platform::RunRecordsFolder());
+
+        Form().OpenLogFolder1Click();
+        Form().OpenLogFolder1Click();
+
+        QCOMPARE(m_opened, QStringList({folder, folder}));
+        QList<QMessageBox*> boxes;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box != nullptr && box->isVisible())
+                boxes << box;
+        }
+        QCOMPARE(boxes.size(), 1);
+        QMessageBox* box = boxes.first();
+        QCOMPARE(box->objectName(), QStringLiteral("LogFolderByHand"));
+        QVERIFY2(box->text().endsWith(QLatin1Char('\n') + folder), qPrintable(box->text()));
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QVERIFY(box->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+        QVERIFY(box->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard));
+        QCOMPARE(box->windowModality(), Qt::NonModal);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QVERIFY(Form().isEnabled());
     }
 
     // The wizard's run: the record's log is the memo's lines, and its rows

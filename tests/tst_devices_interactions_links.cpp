@@ -91,7 +91,10 @@ private slots:
         m_folder = std::make_unique<TPackageFolder>();
         QVERIFY(m_folder->Ok());
         m_opened.clear();
-        platform::SetOpenFileHandler([this](const QString& path) { m_opened << path; });
+        platform::SetOpenFileHandler([this](const QString& path) {
+            m_opened << path;
+            return true;
+        });
         m_form = ShowForm();
         QVERIFY(m_form);
         QCOMPARE(List().topLevelItemCount(), 4);

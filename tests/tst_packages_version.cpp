@@ -172,7 +172,10 @@ private slots:
         QCOMPARE(ReleaseNotesPath(dir.path(), folder), expected);
 
         QStringList opened;
-        platform::SetOpenFileHandler([&opened](const QString& path) { opened << path; });
+        platform::SetOpenFileHandler([&opened](const QString& path) {
+            opened << path;
+            return true;
+        });
         OpenReleaseNotes(dir.path(), folder);
         QCOMPARE(opened, QStringList()); // missing: nothing opens, nothing is said
 
@@ -187,7 +190,10 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("tarn/ReleaseNotes.txt")));
         QStringList opened;
-        platform::SetOpenFileHandler([&opened](const QString& path) { opened << path; });
+        platform::SetOpenFileHandler([&opened](const QString& path) {
+            opened << path;
+            return true;
+        });
         OpenReleaseNotes(dir.path(), kTarn);
         QVERIFY(opened.isEmpty());
     }

@@ -198,7 +198,10 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(QString, relativePath);
         QStringList opened;
-        platform::SetOpenFileHandler([&opened](const QString& path) { opened << path; });
+        platform::SetOpenFileHandler([&opened](const QString& path) {
+            opened << path;
+            return true;
+        });
         TMainFormTestAccess::OpenReleaseNotes(*m_form, folder);
         QVERIFY(opened.isEmpty());
 
