@@ -35,18 +35,38 @@ void WriteError(const QString& text)
     std::fflush(stderr);
 }
 
-const QCommandLineOption kJson(QStringLiteral("json"), QStringLiteral("Print JSON instead of text."));
-const QCommandLineOption kAll(QStringLiteral("all"),
-                              QStringLiteral("update: every device whose package is newer than its firmware."));
-const QCommandLineOption kSerial(QStringLiteral("serial"),
-                                 QStringLiteral("The device with serial number N; update takes it more than once;\n"
-                                                "history: only that device's lines."),
-                                 QStringLiteral("N"));
-const QCommandLineOption kReinstall(QStringLiteral("reinstall"),
-                                    QStringLiteral("update --all: also devices whose package has the same version."));
-const QCommandLineOption kPackages(QStringLiteral("packages"),
-                                   QStringLiteral("The folder of firmware packages (default: the working directory)."),
-                                   QStringLiteral("DIR"));
+// How the program calls itself in its help and messages.
+const QString kProgram = QStringLiteral("zentuflash");
+
+// The options as the line is parsed. A command's help describes each in its
+// own words (OptionFor).
+const QCommandLineOption kHelp(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                               QStringLiteral("this help; after a command, that command's help"));
+const QCommandLineOption kVersion(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                                  QStringLiteral("the version"));
+const QCommandLineOption kJson(QStringLiteral("json"));
+const QCommandLineOption kAll(QStringLiteral("all"));
+const QCommandLineOption kSerial(QStringLiteral("serial"), QString(), QStringLiteral("N"));
+const QCommandLineOption kReinstall(QStringLiteral("reinstall"));
+const QCommandLineOption kPackages(QStringLiteral("packages"), QString(), QStringLiteral("DIR"));
+
+QCommandLineOption OptionFor(const QCommandLineOption& option, const QString& description)
+{
+    QCommandLineOption described = option;
+    described.setDescription(description);
+    return described;
+}
+
+QCommandLineOption PackagesOption()
+{
+    return OptionFor(kPackages, QStringLiteral("the folder of firmware packages (default: the working\n"
+                                               "directory)"));
+}
+
+QCommandLineOption CommandHelpOption()
+{
+    return OptionFor(kHelp, QStringLiteral("this help"));
+}
 
 // What a command receives: the libraries (none for a command that touches no
 // device), the package folder and the parsed line.
@@ -58,8 +78,12 @@ struct TCommandContext {
 
 struct TCommand {
     QString name;
-    QString summary;
-    QList<QCommandLineOption> options; // besides --packages, which every command takes
+    QString summary;  // its line in the program's help
+    QString synopsis; // its usage, after the program's name
+    QString about;    // what its help says before the options
+    // The options its help lists, in its words; besides them every command
+    // accepts --packages.
+    QList<QCommandLineOption> options;
     // The line's other rules; an empty text when it is fine.
     std::function<QString(const QCommandLineParser&)> check;
     std::function<int(const TCommandContext&)> run;
@@ -97,7 +121,8 @@ int IdentifyCommand(const TCommandContext& context)
         if (!picked[i])
             continue;
         channels.append(rows[i].row.channel);
-        WriteOut(QStringLiteral("Flashing the LEDs of %1 %2\n").arg(rows[i].row.serialNumber, rows[i].row.caption));
+        WriteOut(QStringLiteral("Flashing the LEDs of %1 %2\n")
+                     .arg(rows[i].row.serialNumber, TextField(rows[i].row.caption)));
     }
     devices::BlinkLeds(*context.libs, channels, devices::SleepMilliseconds);
     return kExitDone;
@@ -131,7 +156,7 @@ int HistoryCommand(const TCommandContext& context)
         WriteOut(QString::fromUtf8(update::HistoryJson(entries)));
     else
         for (const QString& line : update::HistoryText(entries))
-            WriteOut(line + QLatin1Char('\n'));
+            WriteOut(TextField(line) + QLatin1Char('\n'));
     if (entries.isEmpty()) {
         WriteError(serial ? QStringLiteral("No update of the device with serial number %1 is recorded.").arg(*serial)
                           : QStringLiteral("No update is recorded."));
@@ -140,17 +165,41 @@ int HistoryCommand(const TCommandContext& context)
     return kExitDone;
 }
 
+const QString kExitCodes =
+    QStringLiteral("Exit codes: 0 done; 1 a device failed, the run was stopped or an error ended the\n"
+                   "command; 2 usage error; 3 nothing to do; 4 device libraries missing; 5 the wizard\n"
+                   "or another zentuflash is running.\n");
+
 QList<TCommand> Commands()
 {
+    const QCommandLineOption json = OptionFor(kJson, QStringLiteral("one JSON array; zentuflash(1) lists its keys"));
+    const QCommandLineOption helpOption = CommandHelpOption();
     return {
         {QStringLiteral("list"),
          QStringLiteral("the attached devices and the packages that fit them"),
-         {kJson},
+         QStringLiteral("list [--json] [--packages DIR]"),
+         QStringLiteral("One line per attached device, in the order the wizard lists them: the device,\n"
+                        "its serial number, its firmware, the version of the package that fits it and\n"
+                        "that package's folder (\".\" for the package folder itself), separated by tabs.\n"
+                        "Control characters in a field are written as \\t, \\n, \\r, \\\\ and \\xHH.\n"),
+         {json, PackagesOption(), helpOption},
          [](const QCommandLineParser&) { return QString(); },
          ListCommand},
         {QStringLiteral("update"),
-         QStringLiteral("program devices: --all or --serial N ..."),
-         {kAll, kSerial, kReinstall, kJson},
+         QStringLiteral("program devices: --all, or --serial N for each device"),
+         QStringLiteral("update (--all [--reinstall] | --serial N ...) [--json] [--packages DIR]"),
+         QStringLiteral("Programs the chosen devices one after another, as the wizard's update does, and\n"
+                        "restarts every chosen device at the end; after a failure no further device is\n"
+                        "programmed. The devices are programmed in the order that list shows them,\n"
+                        "whatever the order of --serial.\n"),
+         {OptionFor(kAll, QStringLiteral("every device whose package is newer than its firmware")),
+          OptionFor(kReinstall, QStringLiteral("with --all: also the devices whose package has the same\n"
+                                               "version (never an older one)")),
+          OptionFor(kSerial, QStringLiteral("the device with serial number N, whatever the versions;\n"
+                                            "once for each device")),
+          OptionFor(kJson, QStringLiteral("one JSON object on standard output at the end, the\n"
+                                          "progress on standard error; zentuflash(1) lists its keys")),
+          PackagesOption(), helpOption},
          [](const QCommandLineParser& parser) {
              if (parser.isSet(kAll) == parser.isSet(kSerial))
                  return QStringLiteral("update takes either --all or --serial N.");
@@ -161,14 +210,21 @@ QList<TCommand> Commands()
          UpdateCommand},
         {QStringLiteral("identify"),
          QStringLiteral("flash the LEDs of the device with --serial N"),
-         {kSerial},
+         QStringLiteral("identify --serial N [--packages DIR]"),
+         QStringLiteral("Flashes the LEDs of the device with serial number N, as the wizard's Flash LEDs\n"
+                        "does, to tell it apart from the others.\n"),
+         {OptionFor(kSerial, QStringLiteral("the device's serial number")), PackagesOption(), helpOption},
          [](const QCommandLineParser& parser) {
              return parser.values(kSerial).size() == 1 ? QString() : QStringLiteral("identify takes one --serial N.");
          },
          IdentifyCommand},
         {QStringLiteral("history"),
-         QStringLiteral("the updates recorded, newest first; --serial N: that device's"),
-         {kJson, kSerial},
+         QStringLiteral("the updates recorded, newest first"),
+         QStringLiteral("history [--serial N] [--json]"),
+         QStringLiteral("The updates that the wizard and zentuflash update recorded, newest first, one\n"
+                        "line per device and run. It touches no device, so it also works while an update\n"
+                        "runs.\n"),
+         {OptionFor(kSerial, QStringLiteral("only the updates of the device with serial number N")), json, helpOption},
          [](const QCommandLineParser& parser) {
              return parser.values(kSerial).size() <= 1 ? QString() : QStringLiteral("history takes one --serial N.");
          },
@@ -177,14 +233,52 @@ QList<TCommand> Commands()
     };
 }
 
-QString Description(const QList<TCommand>& commands)
+QString OptionSyntax(const QCommandLineOption& option)
 {
-    QString text = QStringLiteral("Lists and updates the firmware of Quorin CAN bus interface devices.\n\nCommands:\n");
-    for (const TCommand& command : commands)
-        text += QStringLiteral("  %1  %2\n").arg(command.name, -9).arg(command.summary);
-    text += QStringLiteral("\nExit codes: 0 done, 1 a device failed or an error ended the run, 2 usage error,\n"
-                           "3 nothing to do, 4 device libraries missing, 5 another wizard or zentuflash runs.");
+    QStringList names;
+    for (const QString& name : option.names())
+        names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+    QString syntax = names.join(QStringLiteral(", "));
+    if (!option.valueName().isEmpty())
+        syntax += QStringLiteral(" <%1>").arg(option.valueName());
+    return syntax;
+}
+
+// The options in two columns; a description's further lines stay in its column.
+QString OptionsHelp(const QList<QCommandLineOption>& options)
+{
+    qsizetype width = 0;
+    for (const QCommandLineOption& option : options)
+        width = std::max(width, OptionSyntax(option).size());
+    QString text = QStringLiteral("Options:\n");
+    for (const QCommandLineOption& option : options) {
+        const QStringList lines = option.description().split(QLatin1Char('\n'));
+        text += QStringLiteral("  %1  %2\n").arg(OptionSyntax(option), -int(width)).arg(lines.first());
+        for (const QString& line : lines.mid(1))
+            text += QString(width + 4, QLatin1Char(' ')) + line + QLatin1Char('\n');
+    }
     return text;
+}
+
+QString ProgramHelp(const QList<TCommand>& commands)
+{
+    QString text = QStringLiteral("Usage: %1 <command> [options]\n\n").arg(kProgram);
+    text += QStringLiteral("Lists and updates the firmware of Quorin CAN bus interface devices from a terminal\n"
+                           "or a script, as the firmware update wizard does.\n\nCommands:\n");
+    qsizetype width = 0;
+    for (const TCommand& command : commands)
+        width = std::max(width, command.name.size());
+    for (const TCommand& command : commands)
+        text += QStringLiteral("  %1  %2\n").arg(command.name, -int(width)).arg(command.summary);
+    text += QLatin1Char('\n') + OptionsHelp({kHelp, kVersion});
+    text += QStringLiteral("\n'%1 <command> --help' describes a command and its options.\n\n").arg(kProgram);
+    return text + kExitCodes;
+}
+
+QString CommandHelp(const TCommand& command)
+{
+    return QStringLiteral("Usage: %1 %2\n\n").arg(kProgram, command.synopsis) + command.about + QLatin1Char('\n') +
+           OptionsHelp(command.options) + QLatin1Char('\n') + kExitCodes;
 }
 
 bool TakesOption(const TCommand& command, const QCommandLineOption& option)
@@ -193,10 +287,13 @@ bool TakesOption(const TCommand& command, const QCommandLineOption& option)
                        [&](const QCommandLineOption& own) { return own.names() == option.names(); });
 }
 
-int UsageError(const QCommandLineParser& parser, const QString& message)
+// What is wrong, and where to read how it is done: the command's help when
+// the command is known, else the program's.
+int UsageError(const TCommand* command, const QString& message)
 {
-    std::fprintf(stderr, "zentuflash: %s\n\n%s", message.toLocal8Bit().constData(),
-                 parser.helpText().toLocal8Bit().constData());
+    const QString help = command != nullptr ? kProgram + QLatin1Char(' ') + command->name : kProgram;
+    std::fprintf(stderr, "zentuflash: %s\nTry '%s --help' for more information.\n", message.toLocal8Bit().constData(),
+                 help.toLocal8Bit().constData());
     std::fflush(stderr);
     return kExitUsage;
 }
@@ -207,38 +304,44 @@ int RunCommandLine(const QStringList& arguments)
 {
     const QList<TCommand> commands = Commands();
     QCommandLineParser parser;
-    parser.setApplicationDescription(Description(commands));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    parser.addOptions({kJson, kAll, kSerial, kReinstall, kPackages});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list, update, identify or history."));
-    if (!parser.parse(arguments))
-        return UsageError(parser, parser.errorText());
-    if (parser.isSet(help)) {
-        WriteOut(parser.helpText());
+    // The options alone, without Qt's own help option and its --help-all:
+    // the help is this program's, and Qt Core has no options of its own to show.
+    parser.addOptions({kHelp, kVersion, kJson, kAll, kSerial, kReinstall, kPackages});
+    const bool parsed = parser.parse(arguments);
+    const QStringList positional = parser.positionalArguments();
+    const auto found =
+        positional.isEmpty() ? commands.end() : std::find_if(commands.begin(), commands.end(), [&](const TCommand& c) {
+            return c.name == positional.first();
+        });
+    const TCommand* command = found == commands.end() ? nullptr : &*found;
+    if (!parsed)
+        return UsageError(command, parser.errorText());
+    if (!positional.isEmpty() && command == nullptr)
+        return UsageError(nullptr, QStringLiteral("Unknown command \"%1\".").arg(TextField(positional.first())));
+    if (parser.isSet(kHelp)) {
+        WriteOut(command != nullptr ? CommandHelp(*command) : ProgramHelp(commands));
         return kExitDone;
     }
-    if (parser.isSet(version)) {
+    if (parser.isSet(kVersion)) {
         WriteOut(QStringLiteral("zentuflash %1\n").arg(QCoreApplication::applicationVersion()));
         return kExitDone;
     }
 
-    const QStringList positional = parser.positionalArguments();
-    if (positional.isEmpty())
-        return UsageError(parser, QStringLiteral("No command given."));
-    const auto command =
-        std::find_if(commands.begin(), commands.end(), [&](const TCommand& c) { return c.name == positional.first(); });
-    if (command == commands.end())
-        return UsageError(parser, QStringLiteral("Unknown command \"%1\".").arg(positional.first()));
+    if (command == nullptr)
+        return UsageError(nullptr, QStringLiteral("No command given."));
     if (positional.size() > 1)
-        return UsageError(parser, QStringLiteral("Unexpected argument \"%1\".").arg(positional.at(1)));
+        return UsageError(command, QStringLiteral("Unexpected argument \"%1\".").arg(TextField(positional.at(1))));
     for (const QCommandLineOption& option : {kJson, kAll, kSerial, kReinstall}) {
         if (parser.isSet(option) && !TakesOption(*command, option))
-            return UsageError(parser,
+            return UsageError(command,
                               QStringLiteral("%1 does not take --%2.").arg(command->name, option.names().first()));
     }
     if (const QString problem = command->check(parser); !problem.isEmpty())
-        return UsageError(parser, problem);
+        return UsageError(command, problem);
+    for (const QString& serial : parser.values(kSerial)) {
+        if (const std::optional<QString> error = SerialNumberError(serial))
+            return UsageError(command, *error);
+    }
 
     // As the wizard: the package folder becomes the working directory before
     // the lock is taken or any library loaded.
@@ -260,7 +363,9 @@ int RunCommandLine(const QStringList& arguments)
     }
     const TLoadResult loaded = LoadDeviceLibraries(QCoreApplication::applicationDirPath());
     if (!loaded.ok) {
-        std::fprintf(stderr, "%s\n", loaded.message.toLocal8Bit().constData());
+        for (const QString& line : loaded.problems)
+            WriteError(line);
+        WriteError(loaded.advice);
         return kExitNoLibraries;
     }
     return command->run({&loaded.libs, platform::CurrentDirectory(), parser});

@@ -14,13 +14,25 @@ TDeviceRows ListAttachedDevices(const TDeviceLibs& libs, const QString& workingD
     return rows;
 }
 
-QString ShownPackageFolder(const QString& folder)
+QString TextField(const QString& text)
 {
-    if (folder == packages::kCurrentDir)
-        return QStringLiteral(".");
-    if (folder == packages::kUnknown)
-        return QString();
-    return folder;
+    QString field;
+    field.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': field += QLatin1String("\\\\"); break;
+        case '\t': field += QLatin1String("\\t"); break;
+        case '\n': field += QLatin1String("\\n"); break;
+        case '\r': field += QLatin1String("\\r"); break;
+        default:
+            // C0, DEL and C1: every control character is at most U+009F.
+            if (c.category() == QChar::Other_Control)
+                field += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            else
+                field += c;
+        }
+    }
+    return field;
 }
 
 bool PackageIsNewer(const devices::TListedDevice& device)
@@ -37,9 +49,11 @@ bool PackageIsSame(const devices::TListedDevice& device)
 
 QString DeviceLine(const devices::TListedDevice& device)
 {
-    return QStringList{device.row.caption, device.row.serialNumber, device.row.firmwareVersion, device.packageVersion,
-                       ShownPackageFolder(device.packageFolder)}
-        .join(QLatin1Char('\t'));
+    QStringList fields{device.row.caption, device.row.serialNumber, device.row.firmwareVersion, device.packageVersion,
+                       packages::ShownFolderName(device.packageFolder)};
+    for (QString& field : fields)
+        field = TextField(field);
+    return fields.join(QLatin1Char('\t'));
 }
 
 QJsonArray DevicesJson(const TDeviceRows& rows)
@@ -54,7 +68,7 @@ QJsonArray DevicesJson(const TDeviceRows& rows)
             {QStringLiteral("driver"), device.row.driverTag},
             {QStringLiteral("firmware"), device.row.firmwareVersion},
             {QStringLiteral("package_version"), device.packageVersion},
-            {QStringLiteral("package_folder"), ShownPackageFolder(device.packageFolder)},
+            {QStringLiteral("package_folder"), packages::ShownFolderName(device.packageFolder)},
             {QStringLiteral("newer"), PackageIsNewer(device)},
         });
     }
@@ -69,15 +83,23 @@ QList<bool> SelectNewer(const TDeviceRows& rows, bool reinstall)
     return selected;
 }
 
+std::optional<QString> SerialNumberError(const QString& serial)
+{
+    bool isNumber = false;
+    serial.toLongLong(&isNumber);
+    if (isNumber)
+        return std::nullopt;
+    return QStringLiteral("The serial number \"%1\" is not a number.").arg(TextField(serial));
+}
+
 std::optional<QString> SelectSerials(const TDeviceRows& rows, const QStringList& serials, bool needPackage,
                                      QList<bool>& selected)
 {
     selected = QList<bool>(rows.size(), false);
     for (const QString& serial : serials) {
-        bool isNumber = false;
-        const qlonglong wanted = serial.toLongLong(&isNumber);
-        if (!isNumber)
-            return QStringLiteral("The serial number \"%1\" is not a number.").arg(serial);
+        if (std::optional<QString> error = SerialNumberError(serial))
+            return error;
+        const qlonglong wanted = serial.toLongLong();
         bool found = false;
         for (qsizetype i = 0; i < rows.size(); ++i) {
             if (rows[i].row.serialNumber.toLongLong() != wanted)

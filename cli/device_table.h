@@ -17,22 +17,31 @@ using TDeviceRows = QList<devices::TListedDevice>;
 // Every row the wizard's list would show, in its order.
 TDeviceRows ListAttachedDevices(const TDeviceLibs& libs, const QString& workingDir);
 
-// The package folder as the user sees it: "." for the folder itself, empty
-// when no package fits.
-QString ShownPackageFolder(const QString& folder);
 // The row's package would install a newer version than the device runs.
 bool PackageIsNewer(const devices::TListedDevice& device);
 // ... or the same version.
 bool PackageIsSame(const devices::TListedDevice& device);
 
+// A text field of the text output with its control characters escaped, so
+// that a device's own text (its name is 65 bytes of anything) can add no
+// field, no row and no terminal command: backslash, tab, line feed and
+// carriage return as \\, \t, \n and \r, every other control character as
+// \xHH. Text without them is unchanged.
+QString TextField(const QString& text);
+
 // One line per row, the fields separated by tabs: device, serial, running
-// firmware, the version the package would install, the package folder.
+// firmware, the version the package would install, the package folder; each
+// field as TextField gives it.
 QString DeviceLine(const devices::TListedDevice& device);
 QJsonArray DevicesJson(const TDeviceRows& rows);
 
 // The rows "--all" takes: those with a newer package, and with reinstall
 // those with the same version too. Never one with an older package.
 QList<bool> SelectNewer(const TDeviceRows& rows, bool reinstall);
+// The error for a serial number that is not a number (the same for every
+// command that takes one); nothing when it is one.
+std::optional<QString> SerialNumberError(const QString& serial);
+
 // The rows of the serial numbers given, whatever the versions. Gives the
 // error that stops the command before it touches a device: a serial that is
 // not a number, not attached, or (needPackage) whose device no package fits.

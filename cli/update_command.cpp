@@ -96,7 +96,7 @@ QString ResultLine(const devices::TListedDevice& device, const TOutcome& outcome
     else if (outcome.result == QLatin1String("failed"))
         what += QStringLiteral(" (error %1)").arg(outcome.code);
     what += restarted ? QStringLiteral(", restarted") : QStringLiteral(", not restarted");
-    return QStringLiteral("%1 %2: %3").arg(device.row.serialNumber, device.row.caption, what);
+    return QStringLiteral("%1 %2: %3").arg(device.row.serialNumber, TextField(device.row.caption), what);
 }
 
 } // namespace

@@ -34,14 +34,6 @@ QString CardWith(const QString& driver, int card, const QString& identity, const
 
 const QString kDevice = QStringLiteral("Simulated CAN interface");
 
-// The program's path as the system handed it over, in either form of separator.
-bool IsUsageLine(const QString& line)
-{
-    return line.startsWith(QLatin1String("Usage: ")) &&
-           (line.endsWith(QLatin1String("zentuflash [options] command")) ||
-            line.endsWith(QLatin1String("zentuflash.exe [options] command")));
-}
-
 QString Result(int card, const QString& what)
 {
     return QStringLiteral("%1 %2: %3").arg(100000 + 11 * card).arg(kDevice, what);
@@ -110,6 +102,49 @@ private slots:
         QCOMPARE(pcie["driver"].toString(), QStringLiteral("zmelf"));
     }
 
+    void listEscapesControlCharacters_data()
+    {
+        QTest::addColumn<QString>("name");  // as the scenario writes it
+        QTest::addColumn<QString>("field"); // list's first field
+        QTest::addColumn<QString>("json");  // the name in list --json
+        QTest::newRow("tabs and a line feed forge no row") << R"("Talvex\t999999\t9.9.9\t9.9.9\tmzentu\nTalvex")"
+                                                           << R"(Talvex\t999999\t9.9.9\t9.9.9\tmzentu\nTalvex)"
+                                                           << "Talvex\t999999\t9.9.9\t9.9.9\tmzentu\nTalvex";
+        QTest::newRow("a terminal's escape sequence") << R"("\x1b[2J\x1b]0;title\x07x")"
+                                                      << R"(\x1b[2J\x1b]0;title\x07x)"
+                                                      << "\x1b[2J\x1b]0;title\x07x";
+        QTest::newRow("carriage return and delete") << R"("a\rb\x7f")"
+                                                    << R"(a\rb\x7f)"
+                                                    << "a\rb\x7f";
+        QTest::newRow("a backslash is doubled, so an escape is never ambiguous") << R"("USB\\CAN \\t")"
+                                                                                 << R"(USB\\CAN \\t)"
+                                                                                 << R"(USB\CAN \t)";
+        QTest::newRow("letters beyond ASCII stay")
+            << R"("Talvex caf\xc3\xa9")" << QString::fromUtf8("Talvex caf\xc3\xa9")
+            << QString::fromUtf8("Talvex caf\xc3\xa9");
+    }
+
+    // A device's name (65 bytes of anything from the device) stays in its
+    // field of list's text output; the JSON holds it as it is.
+    void listEscapesControlCharacters()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, field);
+        QFETCH(QString, json);
+        TCliWorld world;
+        QString error;
+        QVERIFY2(world.Prepare(CardWith("zmely_usb", 0, "11 22", "1.0.0", "name = " + name), {".:11:22"}, error),
+                 qPrintable(error));
+
+        const TCliResult text = world.Run({"list"});
+        const TCliResult document = world.Run({"list", "--json"});
+
+        QCOMPARE(text.exitCode, 0);
+        const QString line = QStringList{field, "100000", "1.0.0", "7.7.7", "."}.join(QLatin1Char('\t'));
+        QCOMPARE(text.OutLines(), QStringList{line});
+        QCOMPARE(QJsonDocument::fromJson(document.out).array().at(0).toObject()["device"].toString(), json);
+    }
+
     void updateRun_data()
     {
         QTest::addColumn<QString>("cards");
@@ -168,9 +203,6 @@ private slots:
             << QStringList() << 0 << 0
             << "No package in this folder fits the device with serial number 100011 (Simulated CAN interface). "
                "Nothing was programmed.";
-        QTest::newRow("serial not a number")
-            << two << twoPackages << QStringList{"update", "--serial", "0x10"} << 2 << QStringList() << 0 << 0
-            << "The serial number \"0x10\" is not a number. Nothing was programmed.";
     }
 
     void updateRun()
@@ -240,29 +272,59 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no command") << QStringList() << "No command given.";
-        QTest::newRow("unknown command") << QStringList{"flash"} << "Unknown command \"flash\".";
-        QTest::newRow("unknown option") << QStringList{"list", "--fast"} << "Unknown option 'fast'.";
-        QTest::newRow("option of another command") << QStringList{"list", "--all"} << "list does not take --all.";
-        QTest::newRow("update without a choice") << QStringList{"update"} << "update takes either --all or --serial N.";
+        QTest::addColumn<QString>("help"); // the help the second line points at; empty: none
+        const QString program = QStringLiteral("zentuflash");
+        QTest::newRow("no command") << QStringList() << "No command given." << program;
+        QTest::newRow("unknown command") << QStringList{"flash"} << "Unknown command \"flash\"." << program;
+        QTest::newRow("unknown command with --help")
+            << QStringList{"flash", "--help"} << "Unknown command \"flash\"." << program;
+        QTest::newRow("unknown option") << QStringList{"list", "--fast"} << "Unknown option 'fast'."
+                                        << "zentuflash list";
+        QTest::newRow("--help-all is no option of ours")
+            << QStringList{"--help-all"} << "Unknown option 'help-all'." << program;
+        QTest::newRow("option of another command") << QStringList{"list", "--all"} << "list does not take --all."
+                                                   << "zentuflash list";
+        QTest::newRow("update without a choice") << QStringList{"update"} << "update takes either --all or --serial N."
+                                                 << "zentuflash update";
         QTest::newRow("update with both")
-            << QStringList{"update", "--all", "--serial", "1"} << "update takes either --all or --serial N.";
+            << QStringList{"update", "--all", "--serial", "1"} << "update takes either --all or --serial N."
+            << "zentuflash update";
         QTest::newRow("reinstall with serial")
             << QStringList{"update", "--serial", "1", "--reinstall"}
-            << "--reinstall goes with --all; --serial takes a device whatever its versions.";
-        QTest::newRow("identify without serial") << QStringList{"identify"} << "identify takes one --serial N.";
-        QTest::newRow("second command") << QStringList{"list", "update"} << "Unexpected argument \"update\".";
-        QTest::newRow("serial without value") << QStringList{"update", "--serial"} << "Missing value after '--serial'.";
+            << "--reinstall goes with --all; --serial takes a device whatever its versions."
+            << "zentuflash update";
+        QTest::newRow("identify without serial") << QStringList{"identify"} << "identify takes one --serial N."
+                                                 << "zentuflash identify";
+        QTest::newRow("second command") << QStringList{"list", "update"} << "Unexpected argument \"update\"."
+                                        << "zentuflash list";
+        QTest::newRow("serial without value") << QStringList{"update", "--serial"} << "Missing value after '--serial'."
+                                              << "zentuflash update";
+        // The same wrong serial gets the same answer from every command.
+        for (const char* command : {"update", "identify", "history"}) {
+            QTest::addRow("%s: serial not a number", command)
+                << QStringList{command, "--serial", "abc"} << "The serial number \"abc\" is not a number."
+                << QStringLiteral("zentuflash %1").arg(QLatin1String(command));
+        }
+        QTest::newRow("update: a second serial not a number")
+            << QStringList{"update", "--serial", "100000", "--serial", "0x10"}
+            << "The serial number \"0x10\" is not a number."
+            << "zentuflash update";
+        QTest::newRow("a control character in the argument is shown escaped")
+            << QStringList{"list", "x\x1b[2J"} << "Unexpected argument \"x\\x1b[2J\"."
+            << "zentuflash list";
         QTest::newRow("folder that is no folder")
             << QStringList{"list", "--packages", "/nonexistent/zentuflash"}
-            << "The folder " + QDir::toNativeSeparators("/nonexistent/zentuflash") + " cannot be opened.";
+            << "The folder " + QDir::toNativeSeparators("/nonexistent/zentuflash") + " cannot be opened."
+            << "";
     }
 
-    // One line saying what is wrong, the usage below it; no device touched.
+    // The line saying what is wrong and one pointing at the help, nothing
+    // more; no device touched.
     void usageError()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
+        QFETCH(QString, help);
         TCliWorld world;
         QString error;
         QVERIFY2(world.Prepare(CardWith("zmely_usb", 0, "11 22", "1.0.0"), {".:11:22"}, error), qPrintable(error));
@@ -272,61 +334,108 @@ private slots:
         QVERIFY(result.finished);
         QCOMPARE(result.exitCode, 2);
         QCOMPARE(result.out, QByteArray());
-        const QStringList lines = QString::fromLocal8Bit(result.err).split(QLatin1Char('\n'));
-        QCOMPARE(lines.first(), QStringLiteral("zentuflash: ") + message);
-        if (!message.startsWith(QLatin1String("The folder")))
-            QVERIFY(IsUsageLine(lines.value(2)));
+        QStringList expected{QStringLiteral("zentuflash: ") + message};
+        if (!help.isEmpty())
+            expected << QStringLiteral("Try '%1 --help' for more information.").arg(help);
+        QCOMPARE(QString::fromLocal8Bit(result.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
         QVERIFY(!world.TraceExists(QStringLiteral("cli.trace")));
     }
 
-    void helpAndVersion_data()
+    void help_data()
     {
-        QTest::addColumn<QString>("argument");
-        QTest::addColumn<QString>("firstLine");
-        QTest::newRow("help") << "--help"
-                              << ""; // the usage line
-        QTest::newRow("version") << "--version"
-                                 << "zentuflash " ZF_PROJECT_VERSION;
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("usage");        // the first line
+        QTest::addColumn<QStringList>("options");  // the options listed, in order
+        QTest::addColumn<QStringList>("mentions"); // what else the help must say
+        const QStringList exitCodes{"Exit codes: 0 done;", "4 device libraries missing"};
+        QTest::newRow("program") << QStringList{"--help"} << "Usage: zentuflash <command> [options]"
+                                 << QStringList{"-h, --help", "-v, --version"}
+                                 << exitCodes +
+                                        QStringList{"  update    program devices", "'zentuflash <command> --help'"};
+        QTest::newRow("program, -h") << QStringList{"-h"} << "Usage: zentuflash <command> [options]"
+                                     << QStringList{"-h, --help", "-v, --version"} << exitCodes;
+        QTest::newRow("list") << QStringList{"list", "--help"} << "Usage: zentuflash list [--json] [--packages DIR]"
+                              << QStringList{"--json", "--packages <DIR>", "-h, --help"}
+                              << exitCodes + QStringList{"\\t, \\n, \\r, \\\\ and \\xHH"};
+        QTest::newRow("update, help after its options")
+            << QStringList{"update", "--all", "--help"}
+            << "Usage: zentuflash update (--all [--reinstall] | --serial N ...) [--json] [--packages DIR]"
+            << QStringList{"--all", "--reinstall", "--serial <N>", "--json", "--packages <DIR>", "-h, --help"}
+            << exitCodes + QStringList{"in the order that list shows them,\nwhatever the order of --serial."};
+        QTest::newRow("identify, help first")
+            << QStringList{"--help", "identify"} << "Usage: zentuflash identify --serial N [--packages DIR]"
+            << QStringList{"--serial <N>", "--packages <DIR>", "-h, --help"} << exitCodes;
+        QTest::newRow("history") << QStringList{"history", "-h"} << "Usage: zentuflash history [--serial N] [--json]"
+                                 << QStringList{"--serial <N>", "--json", "-h, --help"} << exitCodes;
     }
 
-    void helpAndVersion()
+    // Each command's help lists its own options, no other; --help runs no command.
+    void help()
     {
-        QFETCH(QString, argument);
-        QFETCH(QString, firstLine);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, usage);
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, mentions);
         TCliWorld world;
-        const TCliResult result = world.Run({argument});
+        const TCliResult result = world.Run(arguments);
         QVERIFY(result.finished);
         QCOMPARE(result.exitCode, 0);
-        if (firstLine.isEmpty())
-            QVERIFY(IsUsageLine(result.OutLines().value(0)));
-        else
-            QCOMPARE(result.OutLines().value(0), firstLine);
+        QCOMPARE(result.err, QByteArray());
+        const QStringList lines = result.OutLines();
+        QCOMPARE(lines.value(0), usage);
+        const QString text = QString::fromLocal8Bit(result.out);
+        QStringList listed;
+        for (qsizetype i = lines.indexOf(QStringLiteral("Options:")) + 1; i > 0 && i < lines.size(); ++i) {
+            if (lines[i].isEmpty())
+                break;
+            if (lines[i].startsWith(QLatin1String("  -")))
+                listed << lines[i].mid(2).section(QStringLiteral("  "), 0, 0);
+        }
+        QCOMPARE(listed, options);
+        for (const QString& mention : mentions)
+            QVERIFY2(text.contains(mention), qPrintable(mention));
+        QVERIFY2(!text.contains(QLatin1String("help-all")), qPrintable(text));
+        QVERIFY(!world.TraceExists(QStringLiteral("cli.trace")));
+    }
+
+    void version()
+    {
+        TCliWorld world;
+        const TCliResult result = world.Run({"--version"});
+        QVERIFY(result.finished);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.OutLines(), QStringList{"zentuflash " ZF_PROJECT_VERSION});
         QCOMPARE(result.err, QByteArray());
     }
 
     void missingLibraries_data()
     {
-        QTest::addColumn<QString>("libraries"); // the set beside the program, "" for none
-        QTest::newRow("none") << "";
-        QTest::newRow("one lacks a function") << "partial";
+        QTest::addColumn<QStringList>("full");    // copied from the complete stand-ins
+        QTest::addColumn<QStringList>("partial"); // copied from those lacking a function
+        QTest::addColumn<QStringList>("named");   // a line for each, in this order
+        const QString bus = BusLibraryFileName();
+        const QString vaxo = VaxoLibraryFileName();
+        const QString zentu = ZentuLibraryFileName();
+        QTest::newRow("none") << QStringList() << QStringList() << QStringList{bus, vaxo, zentu};
+        QTest::newRow("both flashing libraries") << QStringList{bus} << QStringList() << QStringList{vaxo, zentu};
+        QTest::newRow("one lacks a function")
+            << QStringList{bus, vaxo} << QStringList{zentu} << QStringList{zentu + ": " + "the function matchIniZentu"};
     }
 
-    // The wizard's message, on standard error, exit code 4.
+    // One line for each library that cannot be used, naming it and why, then
+    // what to do; each with the program's name; exit code 4.
     void missingLibraries()
     {
-        QFETCH(QString, libraries);
+        QFETCH(QStringList, full);
+        QFETCH(QStringList, partial);
+        QFETCH(QStringList, named);
         QTemporaryDir dir;
         const QString program = dir.filePath(QFileInfo(TCliWorld::CliProgram()).fileName());
         QVERIFY(QFile::copy(TCliWorld::CliProgram(), program));
-        // The complete set, with the one lacking a function in place of its library.
-        for (const QString& set : {QStringLiteral("full"), libraries}) {
-            if (libraries.isEmpty())
-                break;
-            const QDir fakes(QStringLiteral(ZF_FAKES_DIR "/") + set);
-            for (const QString& file : fakes.entryList(QDir::Files)) {
-                QFile::remove(dir.filePath(file));
-                QVERIFY(QFile::copy(fakes.filePath(file), dir.filePath(file)));
-            }
+        for (const auto& [set, files] :
+             {std::pair{QStringLiteral("full"), full}, {QStringLiteral("partial"), partial}}) {
+            for (const QString& file : files)
+                QVERIFY(QFile::copy(QStringLiteral(ZF_FAKES_DIR "/%1/%2").arg(set, file), dir.filePath(file)));
         }
         TLoadResult expected = LoadDeviceLibraries(dir.path());
         QVERIFY(!expected.ok);
@@ -337,8 +446,19 @@ private slots:
 
         QVERIFY(result.finished);
         QCOMPARE(result.exitCode, 4);
-        QCOMPARE(QString::fromLocal8Bit(result.err).trimmed(), expected.message.trimmed());
         QCOMPARE(result.out, QByteArray());
+        const QStringList lines = QString::fromLocal8Bit(result.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), named.size() + 1);
+        for (qsizetype i = 0; i < named.size(); ++i) {
+            QVERIFY2(lines[i].startsWith(QStringLiteral("zentuflash: The device library ") +
+                                         named[i].section(QLatin1Char(':'), 0, 0) +
+                                         QStringLiteral(" could not be loaded: ")),
+                     qPrintable(lines[i]));
+            QVERIFY2(lines[i].contains(named[i]), qPrintable(lines[i]));
+            QCOMPARE(lines[i], QStringLiteral("zentuflash: ") + expected.problems.value(i));
+        }
+        QCOMPARE(lines.last(), QStringLiteral("zentuflash: ") + expected.advice);
+        QVERIFY2(lines.last().contains(QStringLiteral("drivers must be installed")), qPrintable(lines.last()));
     }
 
     // The device of the serial given blinks; no other is opened.
@@ -359,6 +479,30 @@ private slots:
         QCOMPARE(opened.size(), 1);
         QVERIFY2(opened.first().contains("busOpenChannel(1, "), qPrintable(opened.first()));
         QCOMPARE(world.TraceCalls("busFlashLeds").size(), 10);
+    }
+
+    // A history that cannot be read: the path once with the system's reason,
+    // exit code 1 as the manual page lists it.
+    void unreadableHistory()
+    {
+#if defined(Q_OS_WIN)
+        QSKIP("Wine sets LOCALAPPDATA from its prefix, so the runs of every test share one history there.");
+#endif
+        TCliWorld world;
+        const QString path = world.Folder() + "/state/zentuflash/runs/history.jsonl";
+        QVERIFY(QDir().mkpath(path)); // a folder where the file should be
+
+        const TCliResult result = world.Run({"history"});
+
+        QVERIFY(result.finished);
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.out, QByteArray());
+        const QString message = QString::fromLocal8Bit(result.err);
+        QVERIFY2(message.startsWith(
+                     QStringLiteral("zentuflash: The history %1 cannot be read: ").arg(QDir::toNativeSeparators(path))),
+                 qPrintable(message));
+        QCOMPARE(message.count(QStringLiteral("history.jsonl")), 1);
+        QCOMPARE(message.count(QLatin1Char('\n')), 1);
     }
 
     // history reads what this world's runs left, newest first, and needs no
@@ -397,7 +541,8 @@ private slots:
         const QJsonArray entries = QJsonDocument::fromJson(json.out).array();
         QCOMPARE(entries.size(), 2);
         const QJsonObject newest = entries.at(0).toObject();
-        QCOMPARE(newest["serial"].toString(), QStringLiteral("100011"));
+        QVERIFY(newest["serial"].isDouble()); // as in list --json and update --json
+        QCOMPARE(newest["serial"].toInteger(), 100011);
         QCOMPARE(newest["firmware_before"].toString(), QStringLiteral("1.0.0"));
         QCOMPARE(newest["package_version"].toString(), QStringLiteral("7.7.7"));
         QCOMPARE(newest["result"].toString(), QStringLiteral("programmed"));
