@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include "cli/device_table.h"
+#include "cli/help_text.h"
 #include "cli/update_command.h"
 #include "devices/led_blink.h"
 #include "devlibs/loader.h"
@@ -34,9 +35,6 @@ void WriteError(const QString& text)
     std::fprintf(stderr, "zentuflash: %s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
 }
-
-// How the program calls itself in its help and messages.
-const QString kProgram = QStringLiteral("zentuflash");
 
 // The options as the line is parsed. A command's help describes each in its
 // own words (OptionFor).
@@ -165,11 +163,6 @@ int HistoryCommand(const TCommandContext& context)
     return kExitDone;
 }
 
-const QString kExitCodes =
-    QStringLiteral("Exit codes: 0 done; 1 a device failed, the run was stopped or an error ended the\n"
-                   "command; 2 usage error; 3 nothing to do; 4 device libraries missing; 5 the wizard\n"
-                   "or another zentuflash is running.\n");
-
 QList<TCommand> Commands()
 {
     const QCommandLineOption json = OptionFor(kJson, QStringLiteral("one JSON array; zentuflash(1) lists its keys"));
@@ -233,52 +226,12 @@ QList<TCommand> Commands()
     };
 }
 
-QString OptionSyntax(const QCommandLineOption& option)
-{
-    QStringList names;
-    for (const QString& name : option.names())
-        names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
-    QString syntax = names.join(QStringLiteral(", "));
-    if (!option.valueName().isEmpty())
-        syntax += QStringLiteral(" <%1>").arg(option.valueName());
-    return syntax;
-}
-
-// The options in two columns; a description's further lines stay in its column.
-QString OptionsHelp(const QList<QCommandLineOption>& options)
-{
-    qsizetype width = 0;
-    for (const QCommandLineOption& option : options)
-        width = std::max(width, OptionSyntax(option).size());
-    QString text = QStringLiteral("Options:\n");
-    for (const QCommandLineOption& option : options) {
-        const QStringList lines = option.description().split(QLatin1Char('\n'));
-        text += QStringLiteral("  %1  %2\n").arg(OptionSyntax(option), -int(width)).arg(lines.first());
-        for (const QString& line : lines.mid(1))
-            text += QString(width + 4, QLatin1Char(' ')) + line + QLatin1Char('\n');
-    }
-    return text;
-}
-
 QString ProgramHelp(const QList<TCommand>& commands)
 {
-    QString text = QStringLiteral("Usage: %1 <command> [options]\n\n").arg(kProgram);
-    text += QStringLiteral("Lists and updates the firmware of Quorin CAN bus interface devices from a terminal\n"
-                           "or a script, as the firmware update wizard does.\n\nCommands:\n");
-    qsizetype width = 0;
+    QList<std::pair<QString, QString>> summaries;
     for (const TCommand& command : commands)
-        width = std::max(width, command.name.size());
-    for (const TCommand& command : commands)
-        text += QStringLiteral("  %1  %2\n").arg(command.name, -int(width)).arg(command.summary);
-    text += QLatin1Char('\n') + OptionsHelp({kHelp, kVersion});
-    text += QStringLiteral("\n'%1 <command> --help' describes a command and its options.\n\n").arg(kProgram);
-    return text + kExitCodes;
-}
-
-QString CommandHelp(const TCommand& command)
-{
-    return QStringLiteral("Usage: %1 %2\n\n").arg(kProgram, command.synopsis) + command.about + QLatin1Char('\n') +
-           OptionsHelp(command.options) + QLatin1Char('\n') + kExitCodes;
+        summaries.append({command.name, command.summary});
+    return ProgramHelp(summaries, {kHelp, kVersion});
 }
 
 bool TakesOption(const TCommand& command, const QCommandLineOption& option)
@@ -291,7 +244,7 @@ bool TakesOption(const TCommand& command, const QCommandLineOption& option)
 // the command is known, else the program's.
 int UsageError(const TCommand* command, const QString& message)
 {
-    const QString help = command != nullptr ? kProgram + QLatin1Char(' ') + command->name : kProgram;
+    const QString help = command != nullptr ? kProgramName + QLatin1Char(' ') + command->name : kProgramName;
     std::fprintf(stderr, "zentuflash: %s\nTry '%s --help' for more information.\n", message.toLocal8Bit().constData(),
                  help.toLocal8Bit().constData());
     std::fflush(stderr);
@@ -319,7 +272,8 @@ int RunCommandLine(const QStringList& arguments)
     if (!positional.isEmpty() && command == nullptr)
         return UsageError(nullptr, QStringLiteral("Unknown command \"%1\".").arg(TextField(positional.first())));
     if (parser.isSet(kHelp)) {
-        WriteOut(command != nullptr ? CommandHelp(*command) : ProgramHelp(commands));
+        WriteOut(command != nullptr ? CommandHelp(command->synopsis, command->about, command->options)
+                                    : ProgramHelp(commands));
         return kExitDone;
     }
     if (parser.isSet(kVersion)) {
