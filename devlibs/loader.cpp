@@ -156,7 +156,8 @@ TLoadResult LoadAll(const QString& programDir)
                                                     "deleted.")
             : QCoreApplication::translate(
                   "Loader", "The Quorin device drivers must be installed before the firmware can be updated.");
-    result.message = result.problems.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + result.advice;
+    // A box wraps long lines: a paragraph each keeps the libraries apart there.
+    result.message = (result.problems + QStringList{result.advice}).join(QStringLiteral("\n\n"));
     return result;
 }
 

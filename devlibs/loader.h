@@ -15,7 +15,7 @@ struct TLoadResult {
     // why (each copy found and what was wrong with it), then what to do.
     QStringList problems;
     QString advice;
-    QString message; // the two as one text for a box
+    QString message; // the two as one text for a box, a paragraph each
     void* handles[3] = {nullptr, nullptr, nullptr};
 };
 
