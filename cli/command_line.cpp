@@ -40,6 +40,8 @@ void WriteError(const QString& text)
 // own words (OptionFor).
 const QCommandLineOption kHelp(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                QStringLiteral("this help; after a command, that command's help"));
+// "-?" as Windows programs take it; the help shows -h and --help.
+const QCommandLineOption kHelpQuestionMark(QStringLiteral("?"));
 const QCommandLineOption kVersion(QStringList{QStringLiteral("v"), QStringLiteral("version")},
                                   QStringLiteral("the version"));
 const QCommandLineOption kJson(QStringLiteral("json"));
@@ -259,7 +261,7 @@ int RunCommandLine(const QStringList& arguments)
     QCommandLineParser parser;
     // The options alone, without Qt's own help option and its --help-all:
     // the help is this program's, and Qt Core has no options of its own to show.
-    parser.addOptions({kHelp, kVersion, kJson, kAll, kSerial, kReinstall, kPackages});
+    parser.addOptions({kHelp, kHelpQuestionMark, kVersion, kJson, kAll, kSerial, kReinstall, kPackages});
     const bool parsed = parser.parse(arguments);
     const QStringList positional = parser.positionalArguments();
     const auto found =
@@ -271,7 +273,7 @@ int RunCommandLine(const QStringList& arguments)
         return UsageError(command, parser.errorText());
     if (!positional.isEmpty() && command == nullptr)
         return UsageError(nullptr, QStringLiteral("Unknown command \"%1\".").arg(TextField(positional.first())));
-    if (parser.isSet(kHelp)) {
+    if (parser.isSet(kHelp) || parser.isSet(kHelpQuestionMark)) {
         WriteOut(command != nullptr ? CommandHelp(command->synopsis, command->about, command->options)
                                     : ProgramHelp(commands));
         return kExitDone;

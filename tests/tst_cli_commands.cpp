@@ -354,6 +354,11 @@ private slots:
                                         QStringList{"  update    program devices", "'zentuflash <command> --help'"};
         QTest::newRow("program, -h") << QStringList{"-h"} << "Usage: zentuflash <command> [options]"
                                      << QStringList{"-h, --help", "-v, --version"} << exitCodes;
+        QTest::newRow("update, -? as on Windows")
+            << QStringList{"update", "-?"}
+            << "Usage: zentuflash update (--all [--reinstall] | --serial N ...) [--json] [--packages DIR]"
+            << QStringList{"--all", "--reinstall", "--serial <N>", "--json", "--packages <DIR>", "-h, --help"}
+            << exitCodes;
         QTest::newRow("list") << QStringList{"list", "--help"} << "Usage: zentuflash list [--json] [--packages DIR]"
                               << QStringList{"--json", "--packages <DIR>", "-h, --help"}
                               << exitCodes + QStringList{"\\t, \\n, \\r, \\\\ and \\xHH"};
