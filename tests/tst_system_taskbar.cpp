@@ -69,17 +69,14 @@ class TstSystemTaskbar : public QObject {
         return QDBusConnection::connectToBus(m_bus.Address(), QStringLiteral("listener"));
     }
 
-    // Every Notify the daemon took since the last call: "<app>|<summary>|<body>|<hints>".
-    QStringList TakeNotifications() const
+    // Every Notify the daemon took since the test began: "<app>|<summary>|<body>|<hints>".
+    QStringList Notifications() const
     {
         const QDBusMessage reply =
             Listener().call(QDBusMessage::createMethodCall(kNotifications, kNotificationsPath,
                                                            QStringLiteral("org.freedesktop.DBus.Mock"),
                                                            QStringLiteral("GetMethodCalls"))
                             << QStringLiteral("Notify"));
-        Listener().call(QDBusMessage::createMethodCall(kNotifications, kNotificationsPath,
-                                                       QStringLiteral("org.freedesktop.DBus.Mock"),
-                                                       QStringLiteral("ClearCalls")));
         if (reply.type() != QDBusMessage::ReplyMessage)
             return {QStringLiteral("no answer: ") + reply.errorMessage()};
         QStringList taken;
@@ -97,8 +94,12 @@ class TstSystemTaskbar : public QObject {
             }
             const QVariantMap hints = qdbus_cast<QVariantMap>(args.at(6).variant());
             QStringList hintLines;
-            for (auto hint = hints.cbegin(); hint != hints.cend(); ++hint)
-                hintLines << hint.key() + QLatin1Char('=') + hint.value().toString();
+            for (auto hint = hints.cbegin(); hint != hints.cend(); ++hint) {
+                const QVariant& value = hint.value(); // a byte (the urgency) as its number
+                hintLines << hint.key() + QLatin1Char('=') +
+                                 (value.typeId() == QMetaType::UChar ? QString::number(value.toUInt())
+                                                                     : value.toString());
+            }
             taken << QStringList{args.at(0).variant().toString(), args.at(3).variant().toString(),
                                  args.at(4).variant().toString(), hintLines.join(QLatin1Char(','))}
                          .join(QLatin1Char('|'));
@@ -166,13 +167,17 @@ private slots:
     {
         qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.Address().toLatin1());
         m_launcher.clear();
-        TakeNotifications();
+        Listener().call(QDBusMessage::createMethodCall(kNotifications, kNotificationsPath,
+                                                       QStringLiteral("org.freedesktop.DBus.Mock"),
+                                                       QStringLiteral("ClearCalls")));
     }
 
     void cleanup()
     {
         m_world.Stop();
         m_otherProgram.reset();
+        // A window that goes takes its bar off the launcher: heard here, not in the next test.
+        QTest::qWait(200);
     }
 
     void launcherAndNotification_data()
@@ -218,14 +223,14 @@ private slots:
         Form().ProgramBtnClick();
 
         QTRY_COMPARE(m_launcher, launcher);
-        QTRY_COMPARE(TakeNotifications(), notifications);
+        QTRY_COMPARE(Notifications(), notifications);
         m_launcher.clear();
         QVERIFY(UserComesBack());
         QTRY_COMPARE(m_launcher, afterBack);
         // Nothing else comes: one notification per run.
         QTest::qWait(200);
         QCOMPARE(m_launcher, afterBack);
-        QCOMPARE(TakeNotifications(), QStringList());
+        QCOMPARE(Notifications(), notifications);
     }
 
     // No session bus (no address, no socket in the runtime folder): the run
@@ -248,7 +253,7 @@ private slots:
         m_world.Stop();
         QTest::qWait(200);
         QCOMPARE(m_launcher, QStringList());
-        QCOMPARE(TakeNotifications(), QStringList());
+        QCOMPARE(Notifications(), QStringList());
     }
 
     // A session bus that takes the connection and never answers: the run, the
