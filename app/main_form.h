@@ -27,6 +27,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QStyleOptionViewItem;
 class TMemoLog;
+class TRunAttention;
 class TProgramThread;
 namespace platform {
 class TDeviceNotifier;
@@ -165,7 +166,8 @@ private:
 
     TDeviceLibs m_libs;
     std::unique_ptr<platform::TDeviceNotifier> m_deviceNotifier;
-    std::unique_ptr<TMemoLog> m_log; // Memo1 as the relay's log sink
+    std::unique_ptr<TMemoLog> m_log;      // Memo1 as the relay's log sink
+    TRunAttention* m_attention = nullptr; // the run on the taskbar; the window's child, made at the first run
     bool m_shown = false;
     bool m_runActive = false;      // an update run is under way
     bool m_closeRequested = false; // the close box was pressed during a run

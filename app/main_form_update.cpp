@@ -4,6 +4,7 @@
 
 #include "app/main_form.h"
 
+#include "app/run_attention.h"
 #include "app/run_notice.h"
 #include "devices/device_row.h"
 #include "update/log_relay.h"
@@ -44,10 +45,18 @@ public:
     }
 
     void ShowStatus(const QString& text) override { m_form.StatusText->setText(text); }
-    void ShowProgress(const update::TProgressBar& bar) override { m_form.ShowRunProgress(bar); }
+    void ShowProgress(const update::TProgressBar& bar) override
+    {
+        m_form.ShowRunProgress(bar);
+        m_form.m_attention->Progress(bar);
+    }
     int32_t ProgramNonblocking(TProgramThread& worker) override { return m_form.ProgramNonblocking(&worker); }
     void ProcessMessages() override { QCoreApplication::processEvents(); }
-    void RunSucceeded(bool powerCycle) override { m_form.ShowRunSucceeded(powerCycle); }
+    void RunSucceeded(bool powerCycle) override
+    {
+        m_form.m_attention->RunEnds(true); // before the power-cycle box, which waits for the user
+        m_form.ShowRunSucceeded(powerCycle);
+    }
     void RunStopped(const QString& message) override { update::AppendLogLine(message); }
     void Notice(const QString& line) override { update::AppendLogLine(line); }
     quintptr NativeWindow() const override { return m_form.winId(); }
@@ -89,8 +98,11 @@ void TMainForm::ProgramBtnClick()
     ProgramBtn->setEnabled(false);
     KeepFocusUsable(focused);
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (m_attention == nullptr)
+        m_attention = new TRunAttention(*this);
+    m_attention->RunBegins();
     TRunAdapter adapter(*this);
-    update::RunUpdate(m_libs, adapter, adapter);
+    m_attention->RunEnds(update::RunUpdate(m_libs, adapter, adapter));
     EndRun();
 }
 

@@ -10,6 +10,7 @@
 #include "tst_system_screen_reader_atspi.h"
 
 #include "tests/support/mute_bus.h"
+#include "tests/support/session_bus.h"
 #include "tests/support/test_support.h"
 #include "tests/support/update_run_world.h"
 #include "tests/support/virtual_display.h"
@@ -45,40 +46,6 @@ program_blocks = 2
 const QString kFirstProgressLine = QStringLiteral("zentu_flash: programming device 3 (zmely)");
 const QString kNotAwake = QStringLiteral("The system could not be kept awake for this run.");
 
-// A D-Bus session of the test's own; the accessibility bus starts on demand in it.
-class TSessionBus {
-public:
-    ~TSessionBus() { StopProcess(m_daemon); }
-
-    bool Start(const QProcessEnvironment& environment, QString& error)
-    {
-        m_daemon.setProcessEnvironment(environment);
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!m_daemon.waitForStarted(5000)) {
-            error = QStringLiteral("dbus-daemon did not start (scripts/install-deps installs it): ") +
-                    m_daemon.errorString();
-            return false;
-        }
-        QByteArray line;
-        for (int i = 0; i < 100 && !line.endsWith('\n') && m_daemon.state() == QProcess::Running; ++i) {
-            m_daemon.waitForReadyRead(100);
-            line += m_daemon.readAllStandardOutput();
-        }
-        m_address = QString::fromLatin1(line.trimmed());
-        if (m_address.isEmpty())
-            error = QStringLiteral("dbus-daemon gave no address: ") +
-                    QString::fromLocal8Bit(m_daemon.readAllStandardError());
-        return !m_address.isEmpty();
-    }
-
-    QString Address() const { return m_address; }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-};
-
 // An event of the accessibility bus: its type, its source and what it carried.
 struct TBusEvent {
     QString type; // "object:property-change:accessible-name"
@@ -105,7 +72,7 @@ void OnEvent(AtspiEvent* event, void* heard)
 class TstSystemScreenReader : public QObject {
     Q_OBJECT
     TVirtualDisplay m_screen;
-    TSessionBus m_bus;
+    TSessionBus m_bus; // the accessibility bus starts on demand in it
     QTemporaryDir m_folder;
     std::vector<TBusEvent> m_heard;
     AtspiEventListener* m_listener = nullptr;
