@@ -1,9 +1,11 @@
 #include "cli/command_line.h"
 
 #include "cli/device_table.h"
+#include "cli/replay_info.h"
 #include "cli/update_command.h"
 #include "devices/led_blink.h"
 #include "devlibs/loader.h"
+#include "devlibs/recorder.h"
 #include "platform/instance_lock.h"
 #include "platform/state_folder.h"
 #include "platform/working_dir.h"
@@ -47,6 +49,9 @@ const QCommandLineOption kReinstall(QStringLiteral("reinstall"),
 const QCommandLineOption kPackages(QStringLiteral("packages"),
                                    QStringLiteral("The folder of firmware packages (default: the working directory)."),
                                    QStringLiteral("DIR"));
+const QCommandLineOption kRecord(QStringLiteral("record"),
+                                 QStringLiteral("Record every call of the device libraries into FILE, for support."),
+                                 QStringLiteral("FILE"));
 
 // What a command receives: the libraries (none for a command that touches no
 // device), the package folder and the parsed line.
@@ -66,6 +71,7 @@ struct TCommand {
     // Reads only what earlier runs left: no lock, no device library, so it
     // works beside a running wizard or update.
     bool touchesDevices = true;
+    bool takesFile = false; // a file name follows the command
 };
 
 int ListCommand(const TCommandContext& context)
@@ -174,6 +180,17 @@ QList<TCommand> Commands()
          },
          HistoryCommand,
          false},
+        {QStringLiteral("replay-info"),
+         QStringLiteral("a summary of a recording made with --record FILE"),
+         {},
+         [](const QCommandLineParser& parser) {
+             return parser.positionalArguments().size() == 2
+                        ? QString()
+                        : QStringLiteral("replay-info takes a recording's file name.");
+         },
+         [](const TCommandContext& context) { return PrintReplayInfo(context.parser.positionalArguments().at(1)); },
+         false,
+         true},
     };
 }
 
@@ -210,8 +227,9 @@ int RunCommandLine(const QStringList& arguments)
     parser.setApplicationDescription(Description(commands));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addOptions({kJson, kAll, kSerial, kReinstall, kPackages});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list, update, identify or history."));
+    parser.addOptions({kJson, kAll, kSerial, kReinstall, kPackages, kRecord});
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("list, update, identify, history or replay-info FILE."));
     if (!parser.parse(arguments))
         return UsageError(parser, parser.errorText());
     if (parser.isSet(help)) {
@@ -230,8 +248,9 @@ int RunCommandLine(const QStringList& arguments)
         std::find_if(commands.begin(), commands.end(), [&](const TCommand& c) { return c.name == positional.first(); });
     if (command == commands.end())
         return UsageError(parser, QStringLiteral("Unknown command \"%1\".").arg(positional.first()));
-    if (positional.size() > 1)
-        return UsageError(parser, QStringLiteral("Unexpected argument \"%1\".").arg(positional.at(1)));
+    if (positional.size() > (command->takesFile ? 2 : 1))
+        return UsageError(parser,
+                          QStringLiteral("Unexpected argument \"%1\".").arg(positional.at(command->takesFile ? 2 : 1)));
     for (const QCommandLineOption& option : {kJson, kAll, kSerial, kReinstall}) {
         if (parser.isSet(option) && !TakesOption(*command, option))
             return UsageError(parser,
@@ -239,6 +258,11 @@ int RunCommandLine(const QStringList& arguments)
     }
     if (const QString problem = command->check(parser); !problem.isEmpty())
         return UsageError(parser, problem);
+    if (parser.isSet(kRecord) && !command->touchesDevices)
+        return UsageError(parser,
+                          QStringLiteral("%1 calls no device library: there is nothing to record.").arg(command->name));
+    // Named from where the program was started, before the package folder is entered.
+    const QString recordFile = parser.isSet(kRecord) ? QFileInfo(parser.value(kRecord)).absoluteFilePath() : QString();
 
     // As the wizard: the package folder becomes the working directory before
     // the lock is taken or any library loaded.
@@ -263,5 +287,15 @@ int RunCommandLine(const QStringList& arguments)
         std::fprintf(stderr, "%s\n", loaded.message.toLocal8Bit().constData());
         return kExitNoLibraries;
     }
-    return command->run({&loaded.libs, platform::CurrentDirectory(), parser});
+    if (recordFile.isEmpty())
+        return command->run({&loaded.libs, platform::CurrentDirectory(), parser});
+    QString error;
+    const std::optional<TDeviceLibs> recorded = StartRecording(recordFile, loaded, error);
+    if (!recorded) {
+        WriteError(error);
+        return kExitUsage;
+    }
+    const int exitCode = command->run({&*recorded, platform::CurrentDirectory(), parser});
+    StopRecording();
+    return exitCode;
 }
