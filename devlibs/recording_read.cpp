@@ -344,6 +344,8 @@ bool ReadRecording(std::string_view text, TRecording& recording, std::string& er
             reason = "not a JSON object";
             read = false;
         }
+        if (!read && !headerRead)
+            reason = "this is not a recording of zentuflash (" + reason + ")";
         if (read)
             read = headerRead ? ReadEntry(object, lineNumber, recording, pending, reason)
                               : ReadHeader(object, recording.header, reason);
