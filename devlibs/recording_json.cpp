@@ -161,7 +161,7 @@ private:
             TJson member;
             if (!Value(member, depth + 1))
                 return false;
-            value.members.emplace_back(std::move(key), std::move(member));
+            value.members.push_back({std::move(key), std::move(member)});
             SkipSpace();
             if (m_pos < m_text.size() && m_text[m_pos] == ',') {
                 ++m_pos;
@@ -357,9 +357,9 @@ void AppendEscaped(std::string& out, unsigned char c)
 
 const TJson* TJson::Find(std::string_view key) const
 {
-    for (const auto& [name, value] : members) {
-        if (name == key)
-            return &value;
+    for (const TJsonMember& member : members) {
+        if (member.key == key)
+            return &member.value;
     }
     return nullptr;
 }

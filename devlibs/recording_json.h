@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace recording {
+
+struct TJsonMember;
 
 struct TJson {
     enum class EKind { Null, Bool, Number, String, Array, Object };
@@ -20,10 +21,15 @@ struct TJson {
     int64_t integer = 0;   // its value then
     std::string text;      // a string, in UTF-8
     std::vector<TJson> items;
-    std::vector<std::pair<std::string, TJson>> members;
+    std::vector<TJsonMember> members;
 
     // The member named key of an object, or null.
     const TJson* Find(std::string_view key) const;
+};
+
+struct TJsonMember {
+    std::string key;
+    TJson value;
 };
 
 // Reads one JSON value that fills the whole text (white space around it
