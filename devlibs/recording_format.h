@@ -1,9 +1,9 @@
 #pragma once
 // A recording of a run at the library boundary: text, one JSON object per
-// line (format version 1, described in the README's support section):
+// line (format version 1, described in docs/recording-format.md):
 //
 //   a header     {"recording":"zentuflash recording","version":1,"program":...,"libraries":[...]}
-//   a call       {"t":12.345,"thread":1,"call":"busGetChannelData","args":[3,6,4],"out":["07000000"],
+//   a call       {"t":12.345,"thread":1,"call":"busGetChannelData","args":[3,7,4],"out":["d1860100"],
 //                 "result":0,"ms":0.004}
 //   a print      {"t":20.5,"thread":2,"print":"Writing block 1/24","library":"zentu_flash"}
 //   a begin      {"t":20.1,"thread":2,"begin":"DoProgramZentu","args":["zmely",0],"cwd":"mzentu"}
