@@ -141,8 +141,8 @@ public:
                         " values in \"out\"");
         size_t index = 0;
         size_t inputs = 0;
-        for (size_t letter = 0; letter < function.signature.size(); ++letter) {
-            if (!IsOut(function.signature[letter])) {
+        for (const char letter : function.signature) {
+            if (!IsOut(letter)) {
                 ++inputs;
                 continue;
             }
@@ -150,7 +150,7 @@ public:
             const std::string what = "value " + std::to_string(index) + " of \"out\"";
             if (item.kind == EKind::Null) {
                 out.emplace_back();
-            } else if (function.signature[letter] == 'o') {
+            } else if (letter == 'o') {
                 if (item.kind != EKind::Number || !item.integral ||
                     item.integer < std::numeric_limits<int32_t>::min() ||
                     item.integer > std::numeric_limits<int32_t>::max())
@@ -344,8 +344,10 @@ bool ReadRecording(std::string_view text, TRecording& recording, std::string& er
             reason = "not a JSON object";
             read = false;
         }
-        if (!read && !headerRead)
-            reason = "this is not a recording of zentuflash (" + reason + ")";
+        if (!read && !headerRead) {
+            reason.insert(0, "this is not a recording of zentuflash (");
+            reason += ')';
+        }
         if (read)
             read = headerRead ? ReadEntry(object, lineNumber, recording, pending, reason)
                               : ReadHeader(object, recording.header, reason);

@@ -40,7 +40,7 @@ public:
 
 private:
     struct TParameter {
-        char kind; // the signature's letter
+        char kind = 'i'; // the signature's letter
         recording::TValue value;
         int32_t* out = nullptr;
         void* buffer = nullptr;

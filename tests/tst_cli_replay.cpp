@@ -21,6 +21,8 @@ namespace {
 const QString kDemoRecording = QStringLiteral(ZF_SOURCE_DIR "/demo/recordings/unplugged-during-update.jsonl");
 const QString kTwoCards = Card("zmely_usb", 0, "11 22") + Card("zmell_usb", 1, "5 6 7");
 const QStringList kTwoPackages = {".:11:22", "tarn:5:6:7"};
+const QString kTarnListed = QStringLiteral(
+    "    6: Quorin USB/1 Tarn, driver zmell_usb, card 2, channel 0 on its card, serial 118830, firmware 2.3.61");
 
 recording::TRecording Read(const QByteArray& text, QString* error = nullptr)
 {
@@ -265,10 +267,9 @@ private slots:
         QTest::newRow("the demo's recording")
             << kDemoRecording << 0
             << QStringList{
-                   "Recorded by zentuflash_gui " ZF_PROJECT_VERSION " on ",
+                   QStringLiteral("Recorded by zentuflash_gui %1 on ").arg(ZF_PROJECT_VERSION),
                    " in the package folder \"demo\" (format version 1)",
-                   "    6: Quorin USB/1 Tarn, driver zmell_usb, card 2, channel 0 on its card, serial 118830, "
-                   "firmware 2.3.61",
+                   kTarnListed,
                    "  GetEan(2, ..., ..., ...) gave 301 1 2 (result 0): vaxoflash.ini 2, tarn/vaxoflash.ini fits",
                    "  DoProgram(2) in tarn at ",
                    ": -24 after ",
