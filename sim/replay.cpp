@@ -135,6 +135,21 @@ void PlayOut(const TCall& call, double speed, PrintfCallbackFn const callbacks[2
     waitFor(call.ms);
 }
 
+// A package path names the same file with either separator, so a recording
+// made on Windows replays on Linux and the other way round.
+bool SameArguments(const recording::TFunction& function, const std::vector<recording::TValue>& recorded,
+                   const std::vector<recording::TValue>& given)
+{
+    if (function.name != "matchIni" && function.name != "matchIniZentu")
+        return recorded == given;
+    const auto withSlashes = [](std::vector<recording::TValue> args) {
+        if (!args.empty())
+            std::replace(args[0].text.begin(), args[0].text.end(), '\\', '/');
+        return args;
+    };
+    return withSlashes(recorded) == withSlashes(given);
+}
+
 void Report(const std::string& difference)
 {
     std::fprintf(stderr, "zelsim: replay: %s; from here on every call answers as a device that is gone\n",
@@ -226,7 +241,7 @@ int32_t TIncomingCall::Answer()
         if (replay.gone) {
             // Reported at the first difference.
         } else if (replay.next < calls.size() && calls[replay.next].function == &m_function &&
-                   calls[replay.next].args == m_args) {
+                   SameArguments(m_function, calls[replay.next].args, m_args)) {
             entry = calls[replay.next++];
             if (initialising)
                 replay.initialised = true;

@@ -157,6 +157,34 @@ private slots:
                      qPrintable(call));
     }
 
+    // A recording made on the other system writes the package paths with its
+    // own separator (mzentu\zentuflash.ini from Windows): the same files.
+    void packagePathsOfTheOtherSystemMatch()
+    {
+        const TReplayCase run =
+            Case(Card("zmely_usb", 0, "11 22") + Card("zmell_usb", 1, "5 6 7"), {"mzentu:11:22", "tarn:5:6:7"}, {0, 1});
+        TWizardOutcome recorded, replayed;
+        QString error;
+        QVERIFY2(RunWizard(run, {}, File("separators.jsonl"), recorded, error), qPrintable(error));
+        QList<QByteArray> lines = ReadFile(File("separators.jsonl")).split('\n');
+        int changed = 0;
+        for (QByteArray& line : lines) {
+            if (!line.contains("\"call\":\"matchIni") || !(line.contains('/') || line.contains("\\\\")))
+                continue;
+            if (line.contains('/'))
+                line.replace('/', "\\\\");
+            else
+                line.replace("\\\\", "/");
+            ++changed;
+        }
+        QVERIFY(changed >= 2);
+
+        QVERIFY2(RunWizard(run, lines.join('\n'), {}, replayed, error), qPrintable(error));
+
+        QCOMPARE(replayed.calls, recorded.calls);
+        QCOMPARE(replayed.status, QStringLiteral("Success!"));
+    }
+
     // Replayed at the recorded speed, a programming call takes as long as it did.
     void recordedTimingIsKept()
     {
