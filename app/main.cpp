@@ -1,9 +1,11 @@
-// Program entry: into the folder given, one wizard at a time, then load the
-// device libraries, create the main window, run the loop.
+// Program entry: the command line ([--record FILE] [FOLDER]), into the folder
+// given, one wizard at a time, then load the device libraries, create the main
+// window, run the loop.
 
 #include "app/application.h"
 #include "app/main_form.h"
 #include "app/startup.h"
+#include "devlibs/recorder.h"
 #include "platform/instance_lock.h"
 
 int main(int argc, char** argv)
@@ -11,14 +13,17 @@ int main(int argc, char** argv)
     TApplication application(argc, argv);
     // Lets desktops match the window to its menu entry and icon (Wayland's app id).
     QGuiApplication::setDesktopFileName(QStringLiteral("zentuflash"));
-    if (!EnterStartFolder(QCoreApplication::arguments()))
+    const std::optional<TWizardStart> start =
+        ReadWizardArguments(QCoreApplication::arguments(), qEnvironmentVariable("ZENTUFLASH_RECORD"));
+    if (!start || !EnterStartFolder(start->arguments))
         return 1;
     const std::unique_ptr<platform::TInstanceLock> lock = LockSingleWizard();
     if (!lock)
         return 0;
-    const std::unique_ptr<TMainForm> form = ShowMainForm();
+    const std::unique_ptr<TMainForm> form = ShowMainForm(QCoreApplication::applicationDirPath(), start->recordFile);
     if (!form)
         return 1;
     application.exec();
+    StopRecording();
     return 0;
 }

@@ -2,9 +2,11 @@
 
 #include "cli/device_table.h"
 #include "cli/help_text.h"
+#include "cli/replay_info.h"
 #include "cli/update_command.h"
 #include "devices/led_blink.h"
 #include "devlibs/loader.h"
+#include "devlibs/recorder.h"
 #include "platform/instance_lock.h"
 #include "platform/state_folder.h"
 #include "platform/working_dir.h"
@@ -49,6 +51,7 @@ const QCommandLineOption kAll(QStringLiteral("all"));
 const QCommandLineOption kSerial(QStringLiteral("serial"), QString(), QStringLiteral("N"));
 const QCommandLineOption kReinstall(QStringLiteral("reinstall"));
 const QCommandLineOption kPackages(QStringLiteral("packages"), QString(), QStringLiteral("DIR"));
+const QCommandLineOption kRecord(QStringLiteral("record"), QString(), QStringLiteral("FILE"));
 
 QCommandLineOption OptionFor(const QCommandLineOption& option, const QString& description)
 {
@@ -61,6 +64,12 @@ QCommandLineOption PackagesOption()
 {
     return OptionFor(kPackages, QStringLiteral("the folder of firmware packages (default: the working\n"
                                                "directory)"));
+}
+
+QCommandLineOption RecordOption()
+{
+    return OptionFor(kRecord, QStringLiteral("record every call of the device libraries into FILE, for\n"
+                                             "support (before or after the command)"));
 }
 
 QCommandLineOption CommandHelpOption()
@@ -90,6 +99,7 @@ struct TCommand {
     // Reads only what earlier runs left: no lock, no device library, so it
     // works beside a running wizard or update.
     bool touchesDevices = true;
+    bool takesFile = false; // a file name follows the command
 };
 
 int ListCommand(const TCommandContext& context)
@@ -172,17 +182,17 @@ QList<TCommand> Commands()
     return {
         {QStringLiteral("list"),
          QStringLiteral("the attached devices and the packages that fit them"),
-         QStringLiteral("list [--json] [--packages DIR]"),
+         QStringLiteral("list [--json] [--packages DIR] [--record FILE]"),
          QStringLiteral("One line per attached device, in the order the wizard lists them: the device,\n"
                         "its serial number, its firmware, the version of the package that fits it and\n"
                         "that package's folder (\".\" for the package folder itself), separated by tabs.\n"
                         "Control characters in a field are written as \\t, \\n, \\r, \\\\ and \\xHH.\n"),
-         {json, PackagesOption(), helpOption},
+         {json, PackagesOption(), RecordOption(), helpOption},
          [](const QCommandLineParser&) { return QString(); },
          ListCommand},
         {QStringLiteral("update"),
          QStringLiteral("program devices: --all, or --serial N for each device"),
-         QStringLiteral("update (--all [--reinstall] | --serial N ...) [--json] [--packages DIR]"),
+         QStringLiteral("update (--all [--reinstall] | --serial N ...) [--json] [--packages DIR] [--record FILE]"),
          QStringLiteral("Programs the chosen devices one after another, as the wizard's update does, and\n"
                         "restarts every chosen device at the end; after a failure no further device is\n"
                         "programmed. The devices are programmed in the order that list shows them,\n"
@@ -194,7 +204,7 @@ QList<TCommand> Commands()
                                             "once for each device")),
           OptionFor(kJson, QStringLiteral("one JSON object on standard output at the end, the\n"
                                           "progress on standard error; zentuflash(1) lists its keys")),
-          PackagesOption(), helpOption},
+          PackagesOption(), RecordOption(), helpOption},
          [](const QCommandLineParser& parser) {
              if (parser.isSet(kAll) == parser.isSet(kSerial))
                  return QStringLiteral("update takes either --all or --serial N.");
@@ -205,10 +215,11 @@ QList<TCommand> Commands()
          UpdateCommand},
         {QStringLiteral("identify"),
          QStringLiteral("flash the LEDs of the device with --serial N"),
-         QStringLiteral("identify --serial N [--packages DIR]"),
+         QStringLiteral("identify --serial N [--packages DIR] [--record FILE]"),
          QStringLiteral("Flashes the LEDs of the device with serial number N, as the wizard's Flash LEDs\n"
                         "does, to tell it apart from the others.\n"),
-         {OptionFor(kSerial, QStringLiteral("the device's serial number")), PackagesOption(), helpOption},
+         {OptionFor(kSerial, QStringLiteral("the device's serial number")), PackagesOption(), RecordOption(),
+          helpOption},
          [](const QCommandLineParser& parser) {
              return parser.values(kSerial).size() == 1 ? QString() : QStringLiteral("identify takes one --serial N.");
          },
@@ -225,6 +236,21 @@ QList<TCommand> Commands()
          },
          HistoryCommand,
          false},
+        {QStringLiteral("replay-info"),
+         QStringLiteral("a summary of a recording made with --record FILE"),
+         QStringLiteral("replay-info FILE"),
+         QStringLiteral("What a recording made with --record holds, in short: the devices listed, the\n"
+                        "packages matched, each programming call's result and duration, the progress\n"
+                        "text and the gaps longer than a second. It touches no device.\n"),
+         {helpOption},
+         [](const QCommandLineParser& parser) {
+             return parser.positionalArguments().size() == 2
+                        ? QString()
+                        : QStringLiteral("replay-info takes a recording's file name.");
+         },
+         [](const TCommandContext& context) { return PrintReplayInfo(context.parser.positionalArguments().at(1)); },
+         false,
+         true},
     };
 }
 
@@ -233,7 +259,7 @@ QString ProgramHelp(const QList<TCommand>& commands)
     QList<std::pair<QString, QString>> summaries;
     for (const TCommand& command : commands)
         summaries.append({command.name, command.summary});
-    return ProgramHelp(summaries, {kHelp, kVersion});
+    return ProgramHelp(summaries, {kHelp, kVersion, RecordOption()});
 }
 
 bool TakesOption(const TCommand& command, const QCommandLineOption& option)
@@ -261,7 +287,7 @@ int RunCommandLine(const QStringList& arguments)
     QCommandLineParser parser;
     // The options alone, without Qt's own help option and its --help-all:
     // the help is this program's, and Qt Core has no options of its own to show.
-    parser.addOptions({kHelp, kHelpQuestionMark, kVersion, kJson, kAll, kSerial, kReinstall, kPackages});
+    parser.addOptions({kHelp, kHelpQuestionMark, kVersion, kJson, kAll, kSerial, kReinstall, kPackages, kRecord});
     const bool parsed = parser.parse(arguments);
     const QStringList positional = parser.positionalArguments();
     const auto found =
@@ -285,8 +311,8 @@ int RunCommandLine(const QStringList& arguments)
 
     if (command == nullptr)
         return UsageError(nullptr, QStringLiteral("No command given."));
-    if (positional.size() > 1)
-        return UsageError(command, QStringLiteral("Unexpected argument \"%1\".").arg(TextField(positional.at(1))));
+    if (const qsizetype taken = command->takesFile ? 2 : 1; positional.size() > taken)
+        return UsageError(command, QStringLiteral("Unexpected argument \"%1\".").arg(TextField(positional.at(taken))));
     for (const QCommandLineOption& option : {kJson, kAll, kSerial, kReinstall}) {
         if (parser.isSet(option) && !TakesOption(*command, option))
             return UsageError(command,
@@ -298,6 +324,11 @@ int RunCommandLine(const QStringList& arguments)
         if (const std::optional<QString> error = SerialNumberError(serial))
             return UsageError(command, *error);
     }
+    if (parser.isSet(kRecord) && !command->touchesDevices)
+        return UsageError(command,
+                          QStringLiteral("%1 calls no device library: there is nothing to record.").arg(command->name));
+    // Named from where the program was started, before the package folder is entered.
+    const QString recordFile = parser.isSet(kRecord) ? QFileInfo(parser.value(kRecord)).absoluteFilePath() : QString();
 
     // As the wizard: the package folder becomes the working directory before
     // the lock is taken or any library loaded.
@@ -324,5 +355,15 @@ int RunCommandLine(const QStringList& arguments)
         WriteError(loaded.advice);
         return kExitNoLibraries;
     }
-    return command->run({&loaded.libs, platform::CurrentDirectory(), parser});
+    if (recordFile.isEmpty())
+        return command->run({&loaded.libs, platform::CurrentDirectory(), parser});
+    QString error;
+    const std::optional<TDeviceLibs> recorded = StartRecording(recordFile, loaded, error);
+    if (!recorded) {
+        WriteError(error);
+        return kExitUsage;
+    }
+    const int exitCode = command->run({&*recorded, platform::CurrentDirectory(), parser});
+    StopRecording();
+    return exitCode;
 }

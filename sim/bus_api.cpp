@@ -2,6 +2,7 @@
 
 #define ZEL_BUILDING_LIBRARY
 #include "devlibs/zelbus.h"
+#include "sim/replay.h"
 #include "sim/sim_control.h"
 #include "sim/trace.h"
 #include "sim/world.h"
@@ -81,6 +82,8 @@ uint32_t CopyOut(const std::string& text, char* buffer, uint32_t size)
 
 ZEL_DECL(int32_t) busInitializeLibrary(void)
 {
+    if (Replaying())
+        return TIncomingCall("busInitializeLibrary").Answer();
     TTraceCall call("busInitializeLibrary");
     TWorldLock world;
     ++world->initCalls;
@@ -94,6 +97,8 @@ ZEL_DECL(int32_t) busInitializeLibrary(void)
 
 ZEL_DECL(int32_t) busUnloadLibrary(void)
 {
+    if (Replaying())
+        return TIncomingCall("busUnloadLibrary").Answer();
     TTraceCall call("busUnloadLibrary");
     TWorldLock world;
     world->initialised = false;
@@ -104,6 +109,8 @@ ZEL_DECL(int32_t) busUnloadLibrary(void)
 
 ZEL_DECL(int32_t) busGetNumberOfChannels(int32_t* count)
 {
+    if (Replaying())
+        return TIncomingCall("busGetNumberOfChannels").Out(count).Answer();
     TTraceCall call("busGetNumberOfChannels");
     TWorldLock world;
     int32_t result = kOk;
@@ -119,6 +126,8 @@ ZEL_DECL(int32_t) busGetNumberOfChannels(int32_t* count)
 
 ZEL_DECL(int32_t) busGetChannelData(int32_t channel, int32_t item, void* buffer, uint32_t size)
 {
+    if (Replaying())
+        return TIncomingCall("busGetChannelData").Int(channel).Int(item).Buffer(buffer).Int(size).Answer();
     TTraceCall call("busGetChannelData");
     TWorldLock world;
     int32_t result = kOk;
@@ -151,6 +160,8 @@ ZEL_DECL(int32_t) busGetChannelData(int32_t channel, int32_t item, void* buffer,
 
 ZEL_DECL(int32_t) busOpenChannel(int32_t channel, int32_t flags)
 {
+    if (Replaying())
+        return TIncomingCall("busOpenChannel").Int(channel).Int(flags).Answer();
     TTraceCall call("busOpenChannel");
     call.Int(channel).Int(flags);
     TWorldLock world;
@@ -165,6 +176,8 @@ ZEL_DECL(int32_t) busOpenChannel(int32_t channel, int32_t flags)
 
 ZEL_DECL(int32_t) busFlashLeds(int32_t handle, int32_t action, int32_t timeout)
 {
+    if (Replaying())
+        return TIncomingCall("busFlashLeds").Int(handle).Int(action).Int(timeout).Answer();
     TTraceCall call("busFlashLeds");
     call.Int(handle).Int(action).Int(timeout);
     TWorldLock world;
@@ -185,6 +198,8 @@ ZEL_DECL(int32_t) busFlashLeds(int32_t handle, int32_t action, int32_t timeout)
 
 ZEL_DECL(int32_t) busClose(int32_t handle)
 {
+    if (Replaying())
+        return TIncomingCall("busClose").Int(handle).Answer();
     TTraceCall call("busClose");
     call.Int(handle);
     TWorldLock world;
@@ -194,7 +209,20 @@ ZEL_DECL(int32_t) busClose(int32_t handle)
 ZEL_DECL(int32_t) zelsim_reset(const char* scenarioText)
 {
     std::string error;
+    StopReplay();
     return ResetWorld(scenarioText != nullptr ? scenarioText : "", error) ? 0 : 1;
+}
+
+ZEL_DECL(int32_t) zelsim_replay(const char* recordingText, double speed)
+{
+    std::string error;
+    if (!StartReplay(recordingText != nullptr ? recordingText : "", speed, error)) {
+        SetLastError("replay: " + error);
+        return 1;
+    }
+    SetLastError("");
+    ClearTrace();
+    return 0;
 }
 
 ZEL_DECL(uint32_t) zelsim_trace(char* buffer, uint32_t size)

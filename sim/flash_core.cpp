@@ -3,6 +3,7 @@
 
 #include "sim/core_api.h"
 #include "sim/package_file.h"
+#include "sim/replay.h"
 #include "sim/trace.h"
 #include "sim/world.h"
 
@@ -42,6 +43,15 @@ const TCard* CardFor(TWorld& world, int32_t family, int32_t card, int32_t& resul
 
 ZELSIM_CORE_DECL(int32_t) zelsim_core_get_ean(int32_t family, const char* tag, int32_t card, int32_t* ids[3])
 {
+    if (Replaying()) {
+        TIncomingCall replayed(Name(family, "GetEan", "GetEanZentu"));
+        if (family == kZelsimZentu)
+            replayed.Text(tag);
+        replayed.Int(card);
+        for (size_t i = 0; i < IdentityCount(family); ++i)
+            replayed.Out(ids[i]);
+        return replayed.Answer();
+    }
     TTraceCall call(Name(family, "GetEan", "GetEanZentu"));
     if (family == kZelsimZentu)
         call.Text(tag);
@@ -74,6 +84,13 @@ ZELSIM_CORE_DECL(int32_t) zelsim_core_get_ean(int32_t family, const char* tag, i
 
 ZELSIM_CORE_DECL(int32_t) zelsim_core_match(int32_t family, const char* path, const int32_t ids[3])
 {
+    if (Replaying()) {
+        TIncomingCall replayed(Name(family, "matchIni", "matchIniZentu"));
+        replayed.Text(path);
+        for (size_t i = 0; i < IdentityCount(family); ++i)
+            replayed.Int(ids[i]);
+        return replayed.Answer();
+    }
     TTraceCall call(Name(family, "matchIni", "matchIniZentu"));
     call.Text(path);
     for (size_t i = 0; i < IdentityCount(family); ++i)
@@ -91,6 +108,10 @@ ZELSIM_CORE_DECL(int32_t) zelsim_core_match(int32_t family, const char* path, co
 
 ZELSIM_CORE_DECL(int32_t) zelsim_core_register(int32_t family, PrintfCallbackFn callback)
 {
+    if (Replaying())
+        return TIncomingCall(Name(family, "register_printf_callback", "register_printf_callback_zentu"))
+            .Callback(callback)
+            .Answer();
     TTraceCall call(Name(family, "register_printf_callback", "register_printf_callback_zentu"));
     call.Pointer(reinterpret_cast<const void*>(callback));
     if (!ValidFamily(family))
@@ -102,6 +123,8 @@ ZELSIM_CORE_DECL(int32_t) zelsim_core_register(int32_t family, PrintfCallbackFn 
 
 ZELSIM_CORE_DECL(int32_t) zelsim_core_set_filename(int32_t family, const char* name)
 {
+    if (Replaying())
+        return TIncomingCall(Name(family, "SetFilename", "SetFilenameZentu")).Text(name).Answer();
     TTraceCall call(Name(family, "SetFilename", "SetFilenameZentu"));
     call.Text(name);
     if (name == nullptr || !ValidFamily(family))
@@ -113,6 +136,12 @@ ZELSIM_CORE_DECL(int32_t) zelsim_core_set_filename(int32_t family, const char* n
 
 ZELSIM_CORE_DECL(int32_t) zelsim_core_reset_device(int32_t family, const char* tag, int32_t card)
 {
+    if (Replaying()) {
+        TIncomingCall replayed(Name(family, "cleanup_and_reset", "cleanup_and_reset_zentu"));
+        if (family == kZelsimZentu)
+            replayed.Text(tag);
+        return replayed.Int(card).Answer();
+    }
     TTraceCall call(Name(family, "cleanup_and_reset", "cleanup_and_reset_zentu"));
     if (family == kZelsimZentu)
         call.Text(tag);

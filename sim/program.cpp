@@ -4,6 +4,7 @@
 
 #include "sim/core_api.h"
 #include "sim/package_file.h"
+#include "sim/replay.h"
 #include "sim/trace.h"
 #include "sim/world.h"
 
@@ -163,6 +164,12 @@ int32_t Run(const TJob& job, int32_t family, const char* tag, const TPrinter& pr
 
 ZELSIM_CORE_DECL(int32_t) zelsim_core_program(int32_t family, const char* tag, int32_t card)
 {
+    if (Replaying()) {
+        TIncomingCall replayed(family == kZelsimVaxo ? "DoProgram" : "DoProgramZentu");
+        if (family == kZelsimZentu)
+            replayed.Text(tag);
+        return replayed.Int(card).Answer();
+    }
     TTraceCall call(family == kZelsimVaxo ? "DoProgram" : "DoProgramZentu");
     if (family == kZelsimZentu)
         call.Text(tag);
@@ -188,5 +195,11 @@ ZELSIM_CORE_DECL(int32_t) zelsim_core_program(int32_t family, const char* tag, i
         print("Error: no device " + std::to_string(card) + " of this family is attached\r\n");
         return call.Done(result);
     }
-    return call.Done(Run(job, family, tag, print));
+    if (!job.card.printThread)
+        return call.Done(Run(job, family, tag, print));
+    // As a library that does its work on a thread of its own: the progress
+    // comes from there while the caller waits.
+    std::thread own([&] { result = Run(job, family, tag, print); });
+    own.join();
+    return call.Done(result);
 }

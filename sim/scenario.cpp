@@ -16,7 +16,8 @@ constexpr int kMaxChannels = 64;
 bool IsCardOnlyKey(const std::string& key)
 {
     return key == "channels" || key == "family" || key == "identity" || key == "identity_fails" ||
-           key.compare(0, 8, "program_") == 0 || key == "fail_after_blocks" || key == "vanish_after_blocks";
+           key == "print_thread" || key.compare(0, 8, "program_") == 0 || key == "fail_after_blocks" ||
+           key == "vanish_after_blocks";
 }
 
 struct TValue {
@@ -237,6 +238,10 @@ bool TParser::CardKey(const std::string& key, const TValue& value, TCard& card)
         if (!Integer(value, 0, 1, number))
             return false;
         card.identityFails = number != 0;
+    } else if (key == "print_thread") {
+        if (!Integer(value, 0, 1, number))
+            return false;
+        card.printThread = number != 0;
     } else if (key == "program_ms" || key == "program_blocks" || key == "program_result" ||
                key == "fail_after_blocks" || key == "vanish_after_blocks") {
         const int64_t low = key == "program_result" ? INT32_MIN : key == "program_blocks" ? 1 : 0;

@@ -37,6 +37,7 @@ struct TCard {
     int programResult = 0;
     int failAfterBlocks = -1;
     int vanishAfterBlocks = -1;
+    bool printThread = false; // the programming call prints from a thread of the library's own
 };
 
 struct TScenario {

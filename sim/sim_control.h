@@ -10,6 +10,12 @@
 // the initialisation count, then reads the scenario's state file, if any.
 ZEL_DECL(int32_t) zelsim_reset(const char* scenarioText);
 
+// From now on the libraries answer from the recording text (format:
+// devlibs/recording_format.h) until the next zelsim_reset; speed divides the
+// recorded times, 0 does not wait. Also clears the trace. 0 when taken;
+// otherwise zelsim_last_error tells why and the libraries answer from the world.
+ZEL_DECL(int32_t) zelsim_replay(const char* recordingText, double speed);
+
 // Writes the trace (one call per line, see sim/README.md) into buffer, at most
 // size - 1 bytes and a zero byte; returns the length of the whole trace text.
 ZEL_DECL(uint32_t) zelsim_trace(char* buffer, uint32_t size);

@@ -84,6 +84,12 @@ std::string LastError()
     return g_lastError;
 }
 
+void SetLastError(const std::string& error)
+{
+    std::lock_guard<std::mutex> lock(g_worldMutex);
+    g_lastError = error;
+}
+
 int TWorld::AttachedSet() const
 {
     if (!scenario.hasSecondSet)

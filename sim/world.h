@@ -81,5 +81,6 @@ private:
 // Replaces the world; false and error set when the text does not parse.
 bool ResetWorld(const std::string& text, std::string& error);
 std::string LastError();
+void SetLastError(const std::string& error);
 
 } // namespace zelsim

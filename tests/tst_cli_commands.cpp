@@ -361,27 +361,33 @@ private slots:
         QTest::addColumn<QStringList>("mentions"); // what else the help must say
         const QStringList exitCodes{"Exit codes: 0 done;", "4 device libraries missing"};
         QTest::newRow("program") << QStringList{"--help"} << "Usage: zentuflash <command> [options]"
-                                 << QStringList{"-h, --help", "-v, --version"}
+                                 << QStringList{"-h, --help", "-v, --version", "--record <FILE>"}
                                  << exitCodes +
-                                        QStringList{"  update    program devices", "'zentuflash <command> --help'"};
+                                        QStringList{"  update       program devices", "'zentuflash <command> --help'"};
         QTest::newRow("program, -h") << QStringList{"-h"} << "Usage: zentuflash <command> [options]"
-                                     << QStringList{"-h, --help", "-v, --version"} << exitCodes;
+                                     << QStringList{"-h, --help", "-v, --version", "--record <FILE>"} << exitCodes;
         QTest::newRow("update, -? as on Windows")
             << QStringList{"update", "-?"}
-            << "Usage: zentuflash update (--all [--reinstall] | --serial N ...) [--json] [--packages DIR]"
-            << QStringList{"--all", "--reinstall", "--serial <N>", "--json", "--packages <DIR>", "-h, --help"}
+            << "Usage: zentuflash update (--all [--reinstall] | --serial N ...) [--json] [--packages DIR] "
+               "[--record FILE]"
+            << QStringList{"--all",           "--reinstall", "--serial <N>", "--json", "--packages <DIR>",
+                           "--record <FILE>", "-h, --help"}
             << exitCodes;
-        QTest::newRow("list") << QStringList{"list", "--help"} << "Usage: zentuflash list [--json] [--packages DIR]"
-                              << QStringList{"--json", "--packages <DIR>", "-h, --help"}
+        QTest::newRow("list") << QStringList{"list", "--help"}
+                              << "Usage: zentuflash list [--json] [--packages DIR] [--record FILE]"
+                              << QStringList{"--json", "--packages <DIR>", "--record <FILE>", "-h, --help"}
                               << exitCodes + QStringList{"\\t, \\n, \\r, \\\\ and \\xHH"};
         QTest::newRow("update, help after its options")
             << QStringList{"update", "--all", "--help"}
-            << "Usage: zentuflash update (--all [--reinstall] | --serial N ...) [--json] [--packages DIR]"
-            << QStringList{"--all", "--reinstall", "--serial <N>", "--json", "--packages <DIR>", "-h, --help"}
+            << "Usage: zentuflash update (--all [--reinstall] | --serial N ...) [--json] [--packages DIR] "
+               "[--record FILE]"
+            << QStringList{"--all",           "--reinstall", "--serial <N>", "--json", "--packages <DIR>",
+                           "--record <FILE>", "-h, --help"}
             << exitCodes + QStringList{"in the order that list shows them,\nwhatever the order of --serial."};
         QTest::newRow("identify, help first")
-            << QStringList{"--help", "identify"} << "Usage: zentuflash identify --serial N [--packages DIR]"
-            << QStringList{"--serial <N>", "--packages <DIR>", "-h, --help"} << exitCodes;
+            << QStringList{"--help", "identify"}
+            << "Usage: zentuflash identify --serial N [--packages DIR] [--record FILE]"
+            << QStringList{"--serial <N>", "--packages <DIR>", "--record <FILE>", "-h, --help"} << exitCodes;
         QTest::newRow("history") << QStringList{"history", "-h"} << "Usage: zentuflash history [--serial N] [--json]"
                                  << QStringList{"--serial <N>", "--json", "-h, --help"} << exitCodes;
     }

@@ -82,6 +82,8 @@ QProcessEnvironment TCliWorld::Environment(const QString& trace) const
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
     // Run records and history of this world's runs alone.
     env.insert(QStringLiteral("XDG_STATE_HOME"), m_dir.filePath(QStringLiteral("state")));
+    for (const QString& name : overrides.keys())
+        env.insert(name, overrides.value(name));
     return env;
 }
 

@@ -31,8 +31,10 @@ public:
     // 7.7.7, as run_world::WritePackage); false with the reason in error.
     bool Prepare(const QString& scenario, const QStringList& packages, QString& error);
     QString Folder() const { return m_dir.path(); }
-    // The program's environment; trace names the simulator's trace file in the folder.
+    // The program's environment; trace names the simulator's trace file in the
+    // folder. Variables in overrides come last and win.
     QProcessEnvironment Environment(const QString& trace = QStringLiteral("cli.trace")) const;
+    QProcessEnvironment overrides;
     QString LockName() const { return m_lockName; }
 
     // Runs zentuflash (or another program) to its end.

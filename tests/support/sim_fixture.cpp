@@ -11,6 +11,7 @@
 namespace {
 
 using ResetFn = int32_t (*)(const char*);
+using ReplayFn = int32_t (*)(const char*, double);
 using TextOutFn = uint32_t (*)(char*, uint32_t);
 using ClearFn = void (*)();
 using ThreadIdFn = uint64_t (*)();
@@ -18,6 +19,7 @@ using ThreadIdFn = uint64_t (*)();
 struct TSim {
     TLoadResult load;
     ResetFn reset = nullptr;
+    ReplayFn replay = nullptr;
     TextOutFn trace = nullptr;
     TextOutFn lastError = nullptr;
     ClearFn clear = nullptr;
@@ -42,6 +44,7 @@ const TSim& Sim()
                    qPrintable(s.load.message));
         void* bus = s.load.handles[0];
         s.reset = Resolve<ResetFn>(bus, "zelsim_reset");
+        s.replay = Resolve<ReplayFn>(bus, "zelsim_replay");
         s.trace = Resolve<TextOutFn>(bus, "zelsim_trace");
         s.lastError = Resolve<TextOutFn>(bus, "zelsim_last_error");
         s.clear = Resolve<ClearFn>(bus, "zelsim_clear_trace");
@@ -129,6 +132,16 @@ const TDeviceLibs& Libs()
     return Sim().load.libs;
 }
 
+const TLoadResult& Loaded()
+{
+    return Sim().load;
+}
+
+bool Replay(const QByteArray& recording, double speed)
+{
+    return Sim().replay(recording.constData(), speed) == 0;
+}
+
 bool Reset(const QString& scenarioText)
 {
     return Sim().reset(scenarioText.toLocal8Bit().constData()) == 0;
@@ -136,8 +149,13 @@ bool Reset(const QString& scenarioText)
 
 QList<TSimCall> Trace()
 {
+    return ParseTrace(ReadText(Sim().trace));
+}
+
+QList<TSimCall> ParseTrace(const QByteArray& text)
+{
     QList<TSimCall> calls;
-    const QList<QByteArray> lines = ReadText(Sim().trace).split('\n');
+    const QList<QByteArray> lines = text.split('\n');
     for (const QByteArray& line : lines) {
         TSimCall call;
         if (!line.isEmpty() && ParseLine(line, call))

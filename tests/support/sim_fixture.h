@@ -3,7 +3,7 @@
 // replace the simulated world by a scenario (format in sim/README.md) and read
 // back every library call that was made.
 
-#include "devlibs/device_libs.h"
+#include "devlibs/loader.h"
 
 #include <QList>
 #include <QString>
@@ -27,15 +27,22 @@ namespace SimFixture {
 
 // The simulator loaded through LoadDeviceLibraries(TestBinaryDir()) once per process.
 const TDeviceLibs& Libs();
+const TLoadResult& Loaded();
 // Replaces the whole world (and clears the trace, callbacks, file names, handles);
 // false when the text does not parse, see LastError().
 bool Reset(const QString& scenarioText);
 // Every call since the last Reset/ClearTrace, in the order the calls ended.
 QList<TSimCall> Trace();
+// The calls of a trace's text, as a trace file (ZELSIM_TRACE_FILE) holds it.
+QList<TSimCall> ParseTrace(const QByteArray& text);
 // Only the calls of this function, in order.
 QList<TSimCall> Calls(const QString& function);
 void ClearTrace();
-// Why the last Reset failed ("line N: ..."); empty after a good one.
+// From now on the libraries answer from a recording (until the next Reset);
+// speed divides the recorded times, 0 does not wait. Clears the trace. False
+// when the recording does not read, see LastError().
+bool Replay(const QByteArray& recording, double speed = 0);
+// Why the last Reset or Replay failed ("line N: ..."); empty after a good one.
 QString LastError();
 // The id that the trace gives the calling thread.
 quint64 CurrentThreadId();

@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <type_traits>
 
@@ -121,6 +122,9 @@ public:
     std::unique_ptr<TMainForm> form;
     QStringList tones;   // "262/100"
     QStringList notices; // "title|text"
+    // Runs in the package folder before the window is made (a recording started,
+    // a replay set up); false with a reason in error stops the start.
+    std::function<bool(QString& error)> beforeWindow;
 
     // Sets up the world and the window on its list; false with a reason in error.
     bool Start(const QString& scenario, const QStringList& packages, QString& error, const TDeviceLibs* libs = nullptr)
@@ -141,6 +145,8 @@ public:
             error = QStringLiteral("cannot enter the package folder");
             return false;
         }
+        if (beforeWindow && !beforeWindow(error))
+            return false;
         platform::SetBeepRecorder(
             [this](uint32_t hz, uint32_t ms) { tones << QStringLiteral("%1/%2").arg(hz).arg(ms); });
         SetInformationHandler([this](QWidget*, const QString& title, const QString& text) {
