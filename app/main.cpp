@@ -4,11 +4,15 @@
 #include "app/application.h"
 #include "app/main_form.h"
 #include "app/startup.h"
+#include "platform/console.h"
 #include "platform/instance_lock.h"
 
 int main(int argc, char** argv)
 {
     TApplication application(argc, argv);
+    // Standard error may be a terminal that was closed since: a message
+    // written there must not end the program in the middle of a run.
+    platform::KeepClosedPipesFromEndingTheProgram();
     // Lets desktops match the window to its menu entry and icon (Wayland's app id).
     QGuiApplication::setDesktopFileName(QStringLiteral("zentuflash"));
     if (!EnterStartFolder(QCoreApplication::arguments()))

@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include "cli/console_writer.h"
 #include "cli/device_table.h"
 #include "cli/update_command.h"
 #include "devices/led_blink.h"
@@ -24,15 +25,12 @@ namespace {
 
 void WriteOut(const QString& text)
 {
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    WriteStandardOutput(text);
 }
 
 void WriteError(const QString& text)
 {
-    std::fprintf(stderr, "zentuflash: %s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
+    WriteStandardError(QStringLiteral("zentuflash: ") + text + QLatin1Char('\n'));
 }
 
 const QCommandLineOption kJson(QStringLiteral("json"), QStringLiteral("Print JSON instead of text."));
@@ -182,8 +180,9 @@ QString Description(const QList<TCommand>& commands)
     QString text = QStringLiteral("Lists and updates the firmware of Quorin CAN bus interface devices.\n\nCommands:\n");
     for (const TCommand& command : commands)
         text += QStringLiteral("  %1  %2\n").arg(command.name, -9).arg(command.summary);
-    text += QStringLiteral("\nExit codes: 0 done, 1 a device failed or an error ended the run, 2 usage error,\n"
-                           "3 nothing to do, 4 device libraries missing, 5 another wizard or zentuflash runs.");
+    text += QStringLiteral("\nExit codes: 0 done, 1 a device failed, an error ended the run or it was stopped,\n"
+                           "2 usage error, 3 nothing to do, 4 device libraries missing, 5 another wizard or\n"
+                           "zentuflash runs, 6 standard output could not be written.");
     return text;
 }
 
@@ -201,9 +200,7 @@ int UsageError(const QCommandLineParser& parser, const QString& message)
     return kExitUsage;
 }
 
-} // namespace
-
-int RunCommandLine(const QStringList& arguments)
+int RunCommand(const QStringList& arguments)
 {
     const QList<TCommand> commands = Commands();
     QCommandLineParser parser;
@@ -264,4 +261,20 @@ int RunCommandLine(const QStringList& arguments)
         return kExitNoLibraries;
     }
     return command->run({&loaded.libs, platform::CurrentDirectory(), parser});
+}
+
+} // namespace
+
+int RunCommandLine(const QStringList& arguments)
+{
+    TConsoleWriter writer;
+    const int code = RunCommand(arguments);
+    writer.Drain();
+    // As the system's own tools: output that did not arrive is not success.
+    const QString lost = writer.Failure(TConsoleStream::Out);
+    if (lost.isEmpty())
+        return code;
+    WriteError(QStringLiteral("Standard output could not be written: %1.").arg(lost));
+    writer.Drain();
+    return code == kExitDone || code == kExitNothingToDo ? kExitOutputLost : code;
 }

@@ -3,6 +3,10 @@
 // JSON object per device per run, appended and never rewritten. Each line is
 // written whole with its line feed in one write, so a program that stops
 // mid-write leaves at most one partial last line, which readers skip.
+// A device's line is written as soon as its programming steps are over, so a
+// program that is killed later keeps it; what the run learns of the device
+// afterwards (its restart) comes as a second line of the same device and
+// record, which readers merge into the first.
 
 #include <QJsonObject>
 #include <QList>
@@ -22,6 +26,7 @@ enum class TDeviceResult {
     NoFittingPackage,          // no package fitted it
     NoLibrary,                 // its driver belongs to neither flashing library
     Stopped,                   // an error ended the run before it was programmed
+    NotStarted,                // a stop request ended the run before it was started
 };
 
 // The result as the history file spells it ("programmed", "failed", ...).
@@ -36,8 +41,9 @@ struct THistoryEntry {
     QString firmwareBefore;
     QString packageVersion;
     TDeviceResult result = TDeviceResult::Programmed;
-    std::optional<int> returnCode; // the programming call's, when it was made
-    QString record;                // the run record's file name
+    std::optional<int> returnCode;    // the programming call's, when it was made
+    QString record;                   // the run record's file name
+    std::optional<int> restartResult; // the restart call's; set on the device's second line only
 };
 
 // The entry as one line of the file, with its line feed.
@@ -50,12 +56,13 @@ bool AppendHistory(const QString& folder, const THistoryEntry& entry, QString& r
 
 // The entries of a history file, newest first; only those of serial when it is
 // given. Lines without their line feed (one being written, or cut off) and
-// lines that are not a JSON object are skipped. A missing file is an empty
+// lines that are not a JSON object are skipped. A device's second line of a
+// run adds its "restart_result" to the first. A missing file is an empty
 // history; an unreadable one gives an empty list and a reason.
 QList<QJsonObject> ReadHistory(const QString& path, const std::optional<QString>& serial, QString* reason = nullptr);
 
 // One line of text per entry, for people: time, serial, device, versions,
-// result and the record's name.
+// result (and a restart that failed) and the record's name.
 QStringList HistoryText(const QList<QJsonObject>& entries);
 // The entries as one JSON array, indented.
 QByteArray HistoryJson(const QList<QJsonObject>& entries);
