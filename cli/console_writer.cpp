@@ -57,9 +57,10 @@ void TConsoleWriter::Write(TConsoleStream stream, const QByteArray& chunk)
         std::FILE* file = File(stream);
         errno = 0;
         // A short write or a flush that fails: what was not written is lost
-        // either way, and the reason is the system's.
+        // either way, and the reason is the system's. A line-buffered stream
+        // can take the chunk, fail to pass it on and report only its error flag.
         const bool written = std::fwrite(chunk.constData(), 1, size_t(chunk.size()), file) == size_t(chunk.size()) &&
-                             std::fflush(file) == 0;
+                             std::fflush(file) == 0 && std::ferror(file) == 0;
         if (written)
             return;
         const int error = errno;

@@ -40,6 +40,13 @@ using record_file::Summaries;
 
 const QString kFailurePrefix = QStringLiteral("The run record could not be written: ");
 
+// A restart call that reaches the device library but gets no device back.
+int32_t ZEL_API RestartThatFails(const char* tag, int32_t card)
+{
+    SimFixture::Libs().cleanup_and_reset_zentu(tag, card);
+    return -10;
+}
+
 QStringList FailureLines(const QStringList& lines)
 {
     QStringList found;
@@ -147,84 +154,156 @@ private slots:
     {
         QTest::addColumn<QString>("cards");
         QTest::addColumn<QStringList>("packages");
-        QTest::addColumn<QStringList>("rows"); // "card tag serial"
+        QTest::addColumn<QStringList>("rows");   // "card tag serial"
+        QTest::addColumn<int>("stopDuringCall"); // a stop request comes during that programming call; 0: none
+        QTest::addColumn<bool>("restartFails");  // every restart call returns -10
         QTest::addColumn<bool>("success");
         QTest::addColumn<QStringList>("selected");
         QTest::addColumn<QStringList>("results");
         QTest::addColumn<QStringList>("history");
+        QTest::addColumn<QStringList>("restarts"); // each history entry's restart result, "none" for no restart
+        QTest::addColumn<QStringList>("told");     // what the view was told at the end
         QTest::addColumn<int>("restarted");
 
-        const QString selected1 =
-            QStringLiteral("  1. Device 0, serial 100000, firmware 1.0.0, package 7.7.7 in mzentu");
-        const QString selected2 =
-            QStringLiteral("  2. Device 1, serial 100011, firmware 1.0.0, package 7.7.7 in mzentu");
-        const QString selected3 =
-            QStringLiteral("  3. Device 2, serial 100022, firmware 1.0.0, package 7.7.7 in mzentu");
+        const auto selected = [](int number) {
+            return QStringLiteral("  %1. Device %2, serial %3, firmware 1.0.0, package 7.7.7 in mzentu")
+                .arg(number)
+                .arg(number - 1)
+                .arg(100000 + 11 * (number - 1));
+        };
+        const auto zmely = [](int card, const QString& extra = {}) {
+            return Card("zmely_usb", card, QStringLiteral("11 %1").arg(22 + card), extra);
+        };
+        const auto history = [](int card, const QString& result, const QString& rc) {
+            return QStringLiteral("%1|Device %2|1.0.0|7.7.7|%3|%4").arg(100000 + 11 * card).arg(card).arg(result, rc);
+        };
+        const QString noNotice = QStringLiteral("Power cycle notice shown: no");
         QTest::newRow("two devices programmed")
             << Card("zmely_usb", 0, "11 22") + Card("zmell_usb", 1, "5 6 7") << QStringList{".:11:22", "tarn:5:6:7"}
-            << QStringList{"0 zmely 100000", "1 zmell 100011"} << true << QStringList{selected1, selected2}
+            << QStringList{"0 zmely 100000", "1 zmell 100011"} << 0 << false << true
+            << QStringList{selected(1), selected(2)}
             << QStringList{"  1. Device 0, serial 100000: programmed from currentdir",
-                           "  2. Device 1, serial 100011: programmed from tarn", "Result: Success!",
-                           "Power cycle asked for: no"}
-            << QStringList{"100000|Device 0|1.0.0|7.7.7|programmed|0", "100011|Device 1|1.0.0|7.7.7|programmed|0"} << 2;
+                           "  2. Device 1, serial 100011: programmed from tarn", "Result: Success!", noNotice}
+            << QStringList{history(0, "programmed", "0"), history(1, "programmed", "0")} << QStringList{"0", "0"}
+            << QStringList{"succeeded"} << 2;
         QTest::newRow("first fails: the later ones are not programmed")
-            << Card("zmely_usb", 0, "11 22", "program_result = 5") + Card("zmely_usb", 1, "11 23") +
-                   Card("zmell_usb", 2, "5 6 7")
+            << zmely(0, "program_result = 5") + zmely(1) + Card("zmell_usb", 2, "5 6 7")
             << QStringList{".:11:22,11:23", "tarn:5:6:7"}
-            << QStringList{"0 zmely 100000", "1 zmely 100011", "2 zmell 100022"} << false
-            << QStringList{selected1, selected2, selected3}
+            << QStringList{"0 zmely 100000", "1 zmely 100011", "2 zmell 100022"} << 0 << false << false
+            << QStringList{selected(1), selected(2), selected(3)}
             << QStringList{"  1. Device 0, serial 100000: failed, return code 5",
                            "  2. Device 1, serial 100011: not programmed after an earlier failure",
                            "  3. Device 2, serial 100022: not programmed after an earlier failure", "Result: Failure!",
-                           "Power cycle asked for: no"}
-            << QStringList{"100000|Device 0|1.0.0|7.7.7|failed|5", "100011|Device 1|1.0.0|7.7.7|not-programmed|null",
-                           "100022|Device 2|1.0.0|7.7.7|not-programmed|null"}
-            << 3;
+                           noNotice}
+            << QStringList{history(0, "failed", "5"), history(1, "not-programmed", "null"),
+                           history(2, "not-programmed", "null")}
+            << QStringList{"0", "0", "0"} << QStringList() << 3;
         QTest::newRow("no fitting package")
-            << Card("zmely_usb", 0, "11 22") + Card("zmely_usb", 1, "99 99") << QStringList{"mzentu:11:22"}
-            << QStringList{"0 zmely 100000", "1 zmely 100011"} << false << QStringList{selected1, selected2}
+            << zmely(0) + Card("zmely_usb", 1, "99 99") << QStringList{"mzentu:11:22"}
+            << QStringList{"0 zmely 100000", "1 zmely 100011"} << 0 << false << false
+            << QStringList{selected(1), selected(2)}
             << QStringList{"  1. Device 0, serial 100000: programmed from mzentu",
-                           "  2. Device 1, serial 100011: no fitting package", "Result: Failure!",
-                           "Power cycle asked for: no"}
-            << QStringList{"100000|Device 0|1.0.0|7.7.7|programmed|0", "100011|Device 1|1.0.0|7.7.7|no-package|null"}
-            << 2;
-        QTest::newRow("power cycle from pcie") << Card("zmely_usb", 0, "11 22") << QStringList{"pcie:11:22"}
-                                               << QStringList{"0 zmely 100000"} << true << QStringList{selected1}
+                           "  2. Device 1, serial 100011: no fitting package", "Result: Failure!", noNotice}
+            << QStringList{history(0, "programmed", "0"), history(1, "no-package", "null")} << QStringList{"0", "0"}
+            << QStringList() << 2;
+        QTest::newRow("power cycle from pcie") << zmely(0) << QStringList{"pcie:11:22"} << QStringList{"0 zmely 100000"}
+                                               << 0 << false << true << QStringList{selected(1)}
                                                << QStringList{"  1. Device 0, serial 100000: programmed from pcie",
-                                                              "Result: Success!", "Power cycle asked for: yes"}
-                                               << QStringList{"100000|Device 0|1.0.0|7.7.7|programmed|0"} << 1;
+                                                              "Result: Success!", "Power cycle notice shown: yes"}
+                                               << QStringList{history(0, "programmed", "0")} << QStringList{"0"}
+                                               << QStringList{"succeeded, power cycle"} << 1;
+        QTest::newRow("a card programmed from pcie, then a later device fails: the notice all the same")
+            << zmely(0) + zmely(1, "program_result = 5") << QStringList{"pcie:11:22", ".:11:23"}
+            << QStringList{"0 zmely 100000", "1 zmely 100011"} << 0 << false << false
+            << QStringList{selected(1), selected(2)}
+            << QStringList{"  1. Device 0, serial 100000: programmed from pcie",
+                           "  2. Device 1, serial 100011: failed, return code 5", "Result: Failure!",
+                           "Power cycle notice shown: yes"}
+            << QStringList{history(0, "programmed", "0"), history(1, "failed", "5")} << QStringList{"0", "0"}
+            << QStringList{"failed, power cycle"} << 2;
+        QTest::newRow("a pcie package found, the card never reached: no notice")
+            << zmely(0, "program_result = 5") + zmely(1) << QStringList{".:11:22", "pcie:11:23"}
+            << QStringList{"0 zmely 100000", "1 zmely 100011"} << 0 << false << false
+            << QStringList{selected(1), selected(2)}
+            << QStringList{"  1. Device 0, serial 100000: failed, return code 5",
+                           "  2. Device 1, serial 100011: not programmed after an earlier failure", "Result: Failure!",
+                           noNotice}
+            << QStringList{history(0, "failed", "5"), history(1, "not-programmed", "null")} << QStringList{"0", "0"}
+            << QStringList() << 2;
+        const QString stopDuring2 = QStringLiteral(
+            "Stop requested: SIGTERM at 2026-12-16T14:03:22Z, during device 2 (serial 100011); the device being "
+            "programmed was finished, and no further device was started.");
+        QTest::newRow("stop during device 2 of 5: the rest not started, all restarted")
+            << zmely(0) + zmely(1) + zmely(2) + zmely(3) + zmely(4) << QStringList{".:11:22,11:23,11:24,11:25,11:26"}
+            << QStringList{"0 zmely 100000", "1 zmely 100011", "2 zmely 100022", "3 zmely 100033", "4 zmely 100044"}
+            << 2 << false << false << QStringList{selected(1), selected(2), selected(3), selected(4), selected(5)}
+            << QStringList{"  1. Device 0, serial 100000: programmed from currentdir",
+                           "  2. Device 1, serial 100011: programmed from currentdir",
+                           "  3. Device 2, serial 100022: not started: the run was stopped",
+                           "  4. Device 3, serial 100033: not started: the run was stopped",
+                           "  5. Device 4, serial 100044: not started: the run was stopped",
+                           stopDuring2,
+                           "Result: Failure!",
+                           noNotice}
+            << QStringList{history(0, "programmed", "0"), history(1, "programmed", "0"), history(2, "stopped", "null"),
+                           history(3, "stopped", "null"), history(4, "stopped", "null")}
+            << QStringList{"0", "0", "0", "0", "0"} << QStringList() << 5;
+        QTest::newRow("stop during the last device: nothing left out, the stop recorded")
+            << zmely(0) + zmely(1) << QStringList{".:11:22,11:23"} << QStringList{"0 zmely 100000", "1 zmely 100011"}
+            << 2 << false << true << QStringList{selected(1), selected(2)}
+            << QStringList{"  1. Device 0, serial 100000: programmed from currentdir",
+                           "  2. Device 1, serial 100011: programmed from currentdir", stopDuring2, "Result: Success!",
+                           noNotice}
+            << QStringList{history(0, "programmed", "0"), history(1, "programmed", "0")} << QStringList{"0", "0"}
+            << QStringList{"succeeded"} << 2;
+        QTest::newRow("restart returns -10: programmed, the restart not claimed")
+            << zmely(0) << QStringList{".:11:22"} << QStringList{"0 zmely 100000"} << 0 << true << true
+            << QStringList{selected(1)}
+            << QStringList{"  1. Device 0, serial 100000: programmed from currentdir; restart failed (result -10)",
+                           "Result: Success!", noNotice}
+            << QStringList{history(0, "programmed", "0")} << QStringList{"-10"} << QStringList{"succeeded"} << 1;
         const QString stoppedByError = QStringLiteral(
             "Stopped by an error: The card number \"x\" of a device row is not a number; the run stopped there.");
         QTest::newRow("an error stops the run")
-            << Card("zmely_usb", 0, "11 22") + Card("zmely_usb", 1, "11 23") << QStringList{".:11:22,11:23"}
-            << QStringList{"0 zmely 100000", "x zmely 100011"} << false
-            << QStringList{selected1,
+            << zmely(0) + zmely(1) << QStringList{".:11:22,11:23"} << QStringList{"0 zmely 100000", "x zmely 100011"}
+            << 0 << false << false
+            << QStringList{selected(1),
                            QStringLiteral("  2. Device x, serial 100011, firmware 1.0.0, package 7.7.7 in mzentu")}
             << QStringList{"  1. Device 0, serial 100000: programmed from currentdir",
                            "  2. Device x, serial 100011: not programmed: an error stopped the run", stoppedByError,
-                           "Result: Failure!", "Power cycle asked for: no"}
-            << QStringList{"100000|Device 0|1.0.0|7.7.7|programmed|0", "100011|Device x|1.0.0|7.7.7|stopped|null"} << 0;
+                           "Result: Failure!", noNotice}
+            << QStringList{history(0, "programmed", "0"), "100011|Device x|1.0.0|7.7.7|stopped|null"}
+            << QStringList{"none", "none"} << QStringList() << 0;
     }
 
     // The record holds the header with the selected rows, the log exactly as
-    // the memo shows it, and each device's result; the history a line each.
+    // the memo shows it, and each device's result; the history a line each,
+    // with the restart's result once the devices are restarted.
     void outcomes()
     {
         QFETCH(QString, cards);
         QFETCH(QStringList, packages);
         QFETCH(QStringList, rows);
+        QFETCH(int, stopDuringCall);
+        QFETCH(bool, restartFails);
         QFETCH(bool, success);
         QFETCH(QStringList, selected);
         QFETCH(QStringList, results);
         QFETCH(QStringList, history);
+        QFETCH(QStringList, restarts);
+        QFETCH(QStringList, told);
         QFETCH(int, restarted);
         QVERIFY2(Start(cards, packages), qPrintable(SimFixture::LastError()));
         TPlainRows plainRows;
         for (const QString& row : rows)
             plainRows.rows << MakeRow(row);
         TPlainView view;
+        view.stopDuringCall = stopDuringCall;
+        TDeviceLibs libs = SimFixture::Libs();
+        if (restartFails)
+            libs.cleanup_and_reset_zentu = &RestartThatFails;
 
-        QCOMPARE(update::RunUpdate(SimFixture::Libs(), plainRows, view), success);
+        QCOMPARE(update::RunUpdate(libs, plainRows, view), success);
 
         const QString path = OnlyRecord();
         QVERIFY2(!path.isEmpty(), qPrintable(record_file::Records(m_folder).join(QLatin1Char(','))));
@@ -240,11 +319,20 @@ private slots:
         QCOMPARE(record.results.mid(1, results.size()), results);
         QVERIFY(record.results.last().startsWith(QStringLiteral("Ended: ")));
         QCOMPARE(Summaries(m_folder), history);
-        for (const QJsonObject& entry : record_file::History(m_folder))
+        QStringList restartResults;
+        for (const QJsonObject& entry : record_file::History(m_folder)) {
             QCOMPARE(entry.value(QStringLiteral("record")).toString(), QFileInfo(path).fileName());
+            const QJsonValue restart = entry.value(QStringLiteral("restart_result"));
+            restartResults << (restart.isDouble() ? QString::number(restart.toInt()) : QStringLiteral("none"));
+        }
+        QCOMPARE(restartResults, restarts);
+        QCOMPARE(view.results, told);
         QCOMPARE(SimFixture::Calls(QStringLiteral("cleanup_and_reset_zentu")).size() +
                      SimFixture::Calls(QStringLiteral("cleanup_and_reset")).size(),
                  restarted);
+        // Stopped: no library call at all for the devices after the request.
+        if (stopDuringCall > 0)
+            QCOMPARE(SimFixture::Calls(QStringLiteral("GetEanZentu")).size(), stopDuringCall);
         QVERIFY(FailureLines(m_log.lines).isEmpty());
         QVERIFY(update::LogSink() == &m_log); // handed back after the run
     }
@@ -396,6 +484,68 @@ private slots:
         QVERIFY(dir.exists(QStringLiteral("notes.log")));
         QVERIFY(dir.exists(QStringLiteral("2020-01-01.log")));
         QCOMPARE(record_file::History(m_folder).size(), 151);
+    }
+
+    // A clock set back: a hundred records named after a later date are all
+    // newer by name than the run's own, which stays all the same; the oldest
+    // of the later ones goes instead.
+    void pruningAfterTheClockWasSetBack()
+    {
+        QVERIFY(QDir().mkpath(m_folder));
+        const QDir dir(m_folder);
+        QStringList later;
+        for (int i = 0; i < update::kKeptRecords; ++i)
+            later << QStringLiteral("2099-01-01T00-%1-%2Z.log")
+                         .arg(i / 60, 2, 10, QLatin1Char('0'))
+                         .arg(i % 60, 2, 10, QLatin1Char('0'));
+        for (const QString& name : later) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(Start(Card("zmely_usb", 0, "11 22"), {".:11:22"}));
+        TPlainRows rows;
+        rows.rows << MakeRow(QStringLiteral("0 zmely 100000"));
+        TPlainView view;
+
+        QVERIFY(update::RunUpdate(SimFixture::Libs(), rows, view));
+
+        const QList<QJsonObject> history = record_file::History(m_folder);
+        QVERIFY(!history.isEmpty());
+        const QString named = history.last().value(QStringLiteral("record")).toString();
+        QVERIFY2(dir.exists(named), qPrintable(named));
+        QVERIFY(record_file::Read(dir.filePath(named)).results.last().startsWith(QStringLiteral("Ended: ")));
+        QVERIFY(FailureLines(m_log.lines).isEmpty());
+        const QStringList records = record_file::Records(m_folder);
+        QCOMPARE(records.size(), update::kKeptRecords);
+        QCOMPARE(records.mid(1), later.mid(1)); // the run's own first by name, then all but the oldest of the later
+    }
+
+    // A disk that takes its time for every write of the record: the device's
+    // programming call, which hands its progress over piece by piece, does
+    // not wait for it; the record is whole all the same, in order, before the
+    // run ends.
+    void slowRecordDisk_holdsNoProgrammingCall()
+    {
+        constexpr int kProgramMs = 1000;
+        constexpr int kWriteMs = 25; // ~400 pieces of progress: ten seconds of writing
+        QVERIFY(Start(Card("zmely_usb", 0, "11 22", "program_blocks = 200", kProgramMs), {".:11:22"}));
+        TPlainRows rows;
+        rows.rows << MakeRow(QStringLiteral("0 zmely 100000"));
+        TPlainView view;
+        update::SetRecordWriteHook([] { QThread::msleep(kWriteMs); });
+        const auto noHook = qScopeGuard([] { update::SetRecordWriteHook({}); });
+
+        QVERIFY(update::RunUpdate(SimFixture::Libs(), rows, view));
+
+        QCOMPARE(view.callMs.size(), 1);
+        const qint64 callMs = view.callMs.first();
+        qInfo("the programming call took %lld ms with every write of the record taking %d ms", callMs, kWriteMs);
+        // The margin is for a busy machine; the writes alone would take ten times the call.
+        QVERIFY2(callMs < kProgramMs + 4000, qPrintable(QString::number(callMs)));
+        const record_file::TRecord record = record_file::Read(OnlyRecord());
+        QCOMPARE(record.log, ShownLog());
+        QVERIFY(record.log.contains(QStringLiteral("Writing block 200/200 ... ok (100%)")));
+        QVERIFY(record.results.last().startsWith(QStringLiteral("Ended: ")));
     }
 };
 
