@@ -9,10 +9,11 @@
 
 int main(int argc, char** argv)
 {
-    TApplication application(argc, argv);
     // Standard error may be a terminal that was closed since: a message
-    // written there must not end the program in the middle of a run.
+    // written there (also Qt's own, from here on) must not end the program,
+    // least of all in the middle of a run.
     platform::KeepClosedPipesFromEndingTheProgram();
+    TApplication application(argc, argv);
     // Lets desktops match the window to its menu entry and icon (Wayland's app id).
     QGuiApplication::setDesktopFileName(QStringLiteral("zentuflash"));
     if (!EnterStartFolder(QCoreApplication::arguments()))
