@@ -2,6 +2,7 @@
 
 #include "platform/working_dir.h"
 #include "update/record_files.h"
+#include "update/record_sink.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,47 +63,6 @@ QString RowLine(int number, const TRunRowData& data)
              Shown(data.packageFolder));
 }
 
-// The installed log sink with the record beside it: every line the sink gets,
-// the record gets too, in the form the memo shows it.
-class TRecordSink final : public TLogSink {
-public:
-    TRecordSink(TLogSink* inner, TRunRecord& record) : m_inner(inner), m_record(record) {}
-    int LineCount() const override { return m_inner != nullptr ? m_inner->LineCount() : m_lines; }
-    void ContinueLastLine(const QString& text) override
-    {
-        if (m_inner != nullptr)
-            m_inner->ContinueLastLine(text);
-        m_record.LogContinue(text);
-    }
-    void AppendLine(const QString& line) override
-    {
-        if (m_inner != nullptr)
-            m_inner->AppendLine(line);
-        ++m_lines;
-        m_record.LogLine(line);
-    }
-    void LineEnded() override
-    {
-        if (m_inner != nullptr)
-            m_inner->LineEnded();
-    }
-    void ProgressShown() override
-    {
-        if (m_inner != nullptr)
-            m_inner->ProgressShown();
-    }
-    void LineShown() override
-    {
-        if (m_inner != nullptr)
-            m_inner->LineShown();
-    }
-
-private:
-    TLogSink* m_inner;
-    TRunRecord& m_record;
-    int m_lines = 0;
-};
-
 QString ResultText(TDeviceResult result, const QString& folder, std::optional<int32_t> rc)
 {
     QString text = ResultWords(result);
@@ -134,7 +94,9 @@ TRunRecord::TRunRecord(const TRunRows& rows, const QString& folder)
       m_folder(folder),
       m_start(QDateTime::currentDateTimeUtc()),
       m_sinkBefore(LogSink()),
-      m_sink(std::make_unique<TRecordSink>(m_sinkBefore, *this))
+      m_sink(std::make_unique<TCopyingSink>(
+          m_sinkBefore, [this](const QString& line) { LogLine(line); },
+          [this](const QString& text) { LogContinue(text); }))
 {
     SetLogSink(m_sink.get());
     if (Open(folder)) {
