@@ -51,7 +51,9 @@ void TConsoleWriter::Write(TConsoleStream stream, const QByteArray& chunk)
 {
     if (chunk.isEmpty())
         return;
-    m_writer.Post([this, stream, chunk] {
+    // A buffer of the job's own: Qt shares buffers by counting their owners
+    // in code that ThreadSanitizer cannot see.
+    m_writer.Post([this, stream, chunk = QByteArray(chunk.constData(), chunk.size())] {
         if (!Failure(stream).isEmpty())
             return;
         std::FILE* file = File(stream);

@@ -189,8 +189,12 @@ TInstanceLock::TInstanceLock() : m_impl(new TImpl)
             if (QCoreApplication::instance() != nullptr) {
                 m_impl->turnAway = std::make_unique<QSocketNotifier>(m_impl->socket, QSocketNotifier::Read);
                 QObject::connect(m_impl->turnAway.get(), &QSocketNotifier::activated, [impl = m_impl.get()] {
-                    for (int fd; (fd = ::accept4(impl->socket, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;)
+                    for (;;) {
+                        const int fd = ::accept4(impl->socket, nullptr, nullptr, SOCK_CLOEXEC);
+                        if (fd < 0)
+                            return;
                         ::close(fd);
+                    }
                 });
             }
             return;

@@ -190,7 +190,7 @@ private slots:
         QVERIFY(cli.waitForFinished(30000));
         QCOMPARE(cli.exitCode(), 0);
         const QStringList lines = Lines(out);
-        QVERIFY2(out.size() > 100 * 1024, qPrintable(QString::number(out.size())));
+        QVERIFY2(out.size() > qsizetype(100) * 1024, qPrintable(QString::number(out.size())));
         QStringList blocks = lines.filter(QRegularExpression(QStringLiteral("^Writing block ")));
         QCOMPARE(blocks.size(), kBlocks);
         for (int block = 1; block <= kBlocks; ++block)
