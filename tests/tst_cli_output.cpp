@@ -163,7 +163,7 @@ private slots:
     {
         constexpr int kBlocks = 3000;    // about 36 bytes of progress each
         constexpr int kProgramMs = 6000; // a pause of 1 ms per block, 3 s in all
-        constexpr int kMarginMs = 20000; // a busy machine, and Wine's slower hand-overs
+        constexpr int kMarginMs = 60000; // a busy machine, and Wine's slower hand-overs (14 s here)
         TCliWorld world;
         QString error;
         QVERIFY2(

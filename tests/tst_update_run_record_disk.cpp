@@ -240,8 +240,8 @@ private slots:
         QCOMPARE(view.callMs.size(), 1);
         const qint64 callMs = view.callMs.first();
         qInfo("the programming call took %lld ms with every write of the record taking %d ms", callMs, kWriteMs);
-        // The margin is for a busy machine; the writes alone would take ten times the call.
-        QVERIFY2(callMs < kProgramMs + 4000, qPrintable(QString::number(callMs)));
+        // The margin is for a busy machine and Wine (2.5 s there); the writes alone take ten seconds.
+        QVERIFY2(callMs < kProgramMs + 6000, qPrintable(QString::number(callMs)));
         const record_file::TRecord record = record_file::Read(OnlyRecord());
         QCOMPARE(record.log, ShownLog());
         QVERIFY(record.log.contains(QStringLiteral("Writing block 200/200 ... ok (100%)")));
