@@ -35,13 +35,16 @@ int32_t ZEL_API RestartThatFails(const char* tag, int32_t card)
     return -10;
 }
 
-// The newest run record's text.
+// The newest run record's text, with line feeds for line ends.
 QString NewestRecord()
 {
     const QString folder = platform::RunRecordsFolder();
     const QStringList records = record_file::Records(folder);
     QFile file(QDir(folder).filePath(records.value(records.size() - 1)));
-    return records.isEmpty() || !file.open(QIODevice::ReadOnly) ? QString() : QString::fromUtf8(file.readAll());
+    if (records.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll())
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\n")); // Windows' line ends
 }
 
 } // namespace
