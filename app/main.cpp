@@ -6,10 +6,15 @@
 #include "app/main_form.h"
 #include "app/startup.h"
 #include "devlibs/recorder.h"
+#include "platform/console.h"
 #include "platform/instance_lock.h"
 
 int main(int argc, char** argv)
 {
+    // Standard error may be a terminal that was closed since: a message
+    // written there (also Qt's own, from here on) must not end the program,
+    // least of all in the middle of a run.
+    platform::KeepClosedPipesFromEndingTheProgram();
     TApplication application(argc, argv);
     // Lets desktops match the window to its menu entry and icon (Wayland's app id).
     QGuiApplication::setDesktopFileName(QStringLiteral("zentuflash"));

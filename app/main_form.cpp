@@ -118,6 +118,8 @@ void TMainForm::closeEvent(QCloseEvent* event)
 {
     // A close request during an update run takes effect when the run is over.
     if (m_runActive) {
+        if (!m_closeRequested)
+            m_closeRequestedAt = QDateTime::currentDateTimeUtc();
         m_closeRequested = true;
         event->ignore();
         return;

@@ -6,6 +6,7 @@
 
 #include "devlibs/device_libs.h"
 
+#include <QDateTime>
 #include <QIcon>
 #include <QList>
 #include <QWidget>
@@ -158,6 +159,7 @@ private:
     class TRunAdapter; // the list's rows and this window as the run sees them
     void ShowRunProgress(const update::TProgressBar& bar);
     void ShowRunSucceeded(bool powerCycle);
+    void ShowPowerCycleNotice();
     void EndRun();
 #if QT_CONFIG(sessionmanager)
     // The session manager asks before a logout or shutdown.
@@ -171,6 +173,7 @@ private:
     bool m_shown = false;
     bool m_runActive = false;      // an update run is under way
     bool m_closeRequested = false; // the close box was pressed during a run
+    QDateTime m_closeRequestedAt;  // when it was first pressed (UTC)
     bool m_readinessShown = false; // the Update Firmware page shows the ticks' readiness, not a run's result
     struct TRunButtons {
         bool back = false;

@@ -7,6 +7,7 @@
 #include "app/run_attention.h"
 #include "app/run_notice.h"
 #include "devices/device_row.h"
+#include "platform/stop_requests.h"
 #include "update/log_relay.h"
 #include "update/program_nonblocking.h"
 #include "update/run_progress.h"
@@ -24,7 +25,7 @@
 // The device list's rows as the run reads them, and this window as the run's view.
 class TMainForm::TRunAdapter final : public update::TRunRows, public update::TRunView {
 public:
-    explicit TRunAdapter(TMainForm& form) : m_form(form) {}
+    TRunAdapter(TMainForm& form, const platform::TStopRequests& stop) : m_form(form), m_stop(stop) {}
 
     int Count() const override { return m_form.ListView->topLevelItemCount(); }
     bool IsChecked(int row) const override
@@ -57,9 +58,41 @@ public:
         m_form.m_attention->RunEnds(true); // before the power-cycle box, which waits for the user
         m_form.ShowRunSucceeded(powerCycle);
     }
+    void RunFailed(bool powerCycle) override
+    {
+        m_form.m_attention->RunEnds(false);
+        if (powerCycle)
+            m_form.ShowPowerCycleNotice();
+    }
     void RunStopped(const QString& message) override { update::AppendLogLine(message); }
     void Notice(const QString& line) override { update::AppendLogLine(line); }
     quintptr NativeWindow() const override { return m_form.winId(); }
+    // A signal stops the run as it stops zentuflash's; the close box lets it
+    // go on to its end. Either way the program ends after the run.
+    std::optional<update::TStopRequest> StopRequest() const override
+    {
+        if (m_stop.Requested())
+            return update::TStopRequest{m_stop.Who(), m_stop.When(), true};
+        if (m_form.m_closeRequested)
+            return update::TStopRequest{QStringLiteral("the window was closed"), m_form.m_closeRequestedAt, false};
+        return std::nullopt;
+    }
+    void RunStopping(const update::TStopRequest& request) override
+    {
+        update::AppendLogLine(QStringLiteral("%1 asked the program to end: the device being programmed has finished, "
+                                             "no further device is started, and the wizard ends after the run.")
+                                  .arg(request.who));
+    }
+    // The restart's result decides nothing in the run; the user learns of a
+    // device that may still run its old firmware, or none.
+    void DeviceRestarted(int32_t card, int32_t result) override
+    {
+        if (result != 0)
+            update::AppendLogLine(
+                QStringLiteral("Device %1 could not be restarted (result %2); unplug it and plug it in again.")
+                    .arg(card)
+                    .arg(result));
+    }
 
 private:
     QString SubItem(int row, int index) const
@@ -69,6 +102,7 @@ private:
     }
 
     TMainForm& m_form;
+    const platform::TStopRequests& m_stop;
 };
 
 void TMainForm::ProgramBtnClick()
@@ -101,9 +135,14 @@ void TMainForm::ProgramBtnClick()
     if (m_attention == nullptr)
         m_attention = new TRunAttention(*this);
     m_attention->RunBegins();
-    TRunAdapter adapter(*this);
+    // SIGTERM, SIGINT and SIGHUP (a closed terminal) wait for the run, as a close does.
+    const platform::TStopRequests stop({});
+    TRunAdapter adapter(*this, stop);
     m_attention->RunEnds(update::RunUpdate(m_libs, adapter, adapter));
     EndRun();
+    // The run is over: the program ends now, as the signal asked.
+    if (stop.Requested())
+        QTimer::singleShot(0, this, &QWidget::close);
 }
 
 int32_t TMainForm::ProgramNonblocking(TProgramThread* Thread)
@@ -125,12 +164,16 @@ void TMainForm::ShowRunSucceeded(bool powerCycle)
     CloseBtn->show();
     CloseBtn->setFocus();
     Finished = true;
-    if (powerCycle) {
-        // The box waits for the user; it should not show the busy cursor meanwhile.
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
-        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-        ShowInformation(this, windowTitle(), update::kPowerCycleNotice);
-    }
+    if (powerCycle)
+        ShowPowerCycleNotice();
+}
+
+void TMainForm::ShowPowerCycleNotice()
+{
+    // The box waits for the user; it should not show the busy cursor meanwhile.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    ShowInformation(this, windowTitle(), update::kPowerCycleNotice);
 }
 
 void TMainForm::ShowRunProgress(const update::TProgressBar& bar)
@@ -158,6 +201,7 @@ void TMainForm::EndRun()
         // A close box pressed during the run takes effect back in the message loop.
         if (m_closeRequested) {
             m_closeRequested = false;
+            m_closeRequestedAt = QDateTime();
             QTimer::singleShot(0, this, &QWidget::close);
         }
     });

@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include "cli/console_writer.h"
 #include "cli/device_table.h"
 #include "cli/help_text.h"
 #include "cli/replay_info.h"
@@ -27,15 +28,12 @@ namespace {
 
 void WriteOut(const QString& text)
 {
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    WriteStandardOutput(text);
 }
 
 void WriteError(const QString& text)
 {
-    std::fprintf(stderr, "zentuflash: %s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
+    WriteStandardError(QStringLiteral("zentuflash: ") + text + QLatin1Char('\n'));
 }
 
 // The options as the line is parsed. A command's help describes each in its
@@ -279,9 +277,7 @@ int UsageError(const TCommand* command, const QString& message)
     return kExitUsage;
 }
 
-} // namespace
-
-int RunCommandLine(const QStringList& arguments)
+int RunCommand(const QStringList& arguments)
 {
     const QList<TCommand> commands = Commands();
     QCommandLineParser parser;
@@ -366,4 +362,20 @@ int RunCommandLine(const QStringList& arguments)
     const int exitCode = command->run({&*recorded, platform::CurrentDirectory(), parser});
     StopRecording();
     return exitCode;
+}
+
+} // namespace
+
+int RunCommandLine(const QStringList& arguments)
+{
+    TConsoleWriter writer;
+    const int code = RunCommand(arguments);
+    writer.Drain();
+    // As the system's own tools: output that did not arrive is not success.
+    const QString lost = writer.Failure(TConsoleStream::Out);
+    if (lost.isEmpty())
+        return code;
+    WriteError(QStringLiteral("Standard output could not be written: %1.").arg(lost));
+    writer.Drain();
+    return code == kExitDone || code == kExitNothingToDo ? kExitOutputLost : code;
 }

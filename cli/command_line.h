@@ -13,9 +13,12 @@ enum TExitCode : int {
     kExitNothingToDo = 3,
     kExitNoLibraries = 4,
     kExitLocked = 5,
+    kExitOutputLost = 6, // standard output could not be written; a failed or stopped run still gives 1
 };
 
 // Runs the command the arguments name (the program's name first) and gives
-// the exit code. --help and --version print and give 0. Needs the application
-// object.
+// the exit code. --help and --version print and give 0. Standard output and
+// error are written by a TConsoleWriter of its own; output that could not be
+// written is said on standard error and gives kExitOutputLost. Needs the
+// application object.
 int RunCommandLine(const QStringList& arguments);

@@ -6,7 +6,10 @@ constexpr int kBarWidth = 30;
 
 } // namespace
 
-TConsoleLog::TConsoleLog(std::FILE* stream, bool terminal) : m_stream(stream), m_terminal(terminal) {}
+TConsoleLog::TConsoleLog(TConsoleWriter& writer, TConsoleStream stream, bool terminal, bool noticesOnTheSameTerminal)
+    : m_writer(writer), m_stream(stream), m_terminal(terminal), m_noticesOnTheSameTerminal(noticesOnTheSameTerminal)
+{
+}
 
 QString TConsoleLog::LineText(const QString& text)
 {
@@ -17,17 +20,14 @@ QString TConsoleLog::LineText(const QString& text)
 
 void TConsoleLog::Write(const QString& text)
 {
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_stream);
-    std::fflush(m_stream);
+    m_writer.Write(m_stream, text.toLocal8Bit());
 }
 
 void TConsoleLog::ContinueLastLine(const QString& text)
 {
-    if (!m_terminal) {
-        m_pending += LineText(text);
+    m_pending += LineText(text);
+    if (!m_terminal)
         return;
-    }
     HideBar();
     Write(LineText(text));
 }
@@ -40,10 +40,9 @@ void TConsoleLog::AppendLine(const QString& line)
     HideBar();
     ++m_lines;
     m_open = true;
+    m_pending = LineText(line);
     if (m_terminal)
-        Write(LineText(line));
-    else
-        m_pending = LineText(line);
+        Write(m_pending);
 }
 
 void TConsoleLog::LineEnded()
@@ -53,6 +52,7 @@ void TConsoleLog::LineEnded()
     m_open = false;
     if (m_terminal) {
         Write(QStringLiteral("\n"));
+        m_pending.clear();
         DrawBar();
     } else {
         Write(m_pending + QLatin1Char('\n'));
@@ -64,6 +64,24 @@ void TConsoleLog::WriteLine(const QString& line)
 {
     AppendLine(line);
     LineEnded();
+}
+
+void TConsoleLog::WriteNotice(const QString& line)
+{
+    const QByteArray notice = (QStringLiteral("zentuflash: ") + line + QLatin1Char('\n')).toLocal8Bit();
+    const bool sameStream = m_stream == TConsoleStream::Err;
+    if (!m_terminal || !(sameStream || m_noticesOnTheSameTerminal)) {
+        m_writer.Write(TConsoleStream::Err, notice);
+        return;
+    }
+    HideBar();
+    const bool interrupts = m_open && !m_pending.isEmpty();
+    if (interrupts)
+        Write(QStringLiteral("\n"));
+    m_writer.Write(TConsoleStream::Err, notice);
+    if (interrupts)
+        Write(m_pending);
+    DrawBar();
 }
 
 void TConsoleLog::ShowBar(const update::TProgressBar& bar)

@@ -11,7 +11,7 @@ QString ExitCodes()
 {
     return QStringLiteral("Exit codes: 0 done; 1 a device failed, the run was stopped or an error ended the\n"
                           "command; 2 usage error; 3 nothing to do; 4 device libraries missing; 5 the wizard\n"
-                          "or another zentuflash is running.\n");
+                          "or another zentuflash is running; 6 standard output could not be written.\n");
 }
 
 QString OptionSyntax(const QCommandLineOption& option)

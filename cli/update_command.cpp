@@ -1,6 +1,8 @@
 #include "cli/update_command.h"
 
+#include "cli/command_line.h"
 #include "cli/console_log.h"
+#include "cli/console_writer.h"
 #include "platform/console.h"
 #include "platform/stop_requests.h"
 #include "update/program_nonblocking.h"
@@ -8,13 +10,13 @@
 #include "update/update_run.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -22,8 +24,7 @@ const QString kStopping = QStringLiteral("Stopping after the device being progra
 
 void WriteError(const QString& text)
 {
-    std::fprintf(stderr, "zentuflash: %s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
+    WriteStandardError(QStringLiteral("zentuflash: ") + text + QLatin1Char('\n'));
 }
 
 // The picked rows as the run reads them, and this program as the run's view.
@@ -48,25 +49,17 @@ public:
 
     void ShowStatus(const QString& text) override { m_log.ShowStatus(text); }
     void ShowProgress(const update::TProgressBar& bar) override { m_log.ShowBar(bar); }
-    int32_t ProgramNonblocking(TProgramThread& worker) override
-    {
-        const int32_t result = update::ProgramNonblocking(&worker);
-        results.insert(worker.Index, result);
-        return result;
-    }
+    int32_t ProgramNonblocking(TProgramThread& worker) override { return update::ProgramNonblocking(&worker); }
     void ProcessMessages() override { QCoreApplication::processEvents(); }
-    void RunSucceeded(bool powerCycleNeeded) override { powerCycle = powerCycleNeeded; }
-    void RunStopped(const QString& message) override { error = message; }
-    void Notice(const QString& line) override
+    void RunSucceeded(bool /*powerCycle*/) override {}      // the notice comes with the result lines
+    void RunStopped(const QString& /*message*/) override {} // said after the progress
+    void Notice(const QString& line) override { m_log.WriteNotice(line); }
+    std::optional<update::TStopRequest> StopRequest() const override
     {
-        m_log.HideBar();
-        WriteError(line);
+        if (!m_stop.Requested())
+            return std::nullopt;
+        return update::TStopRequest{m_stop.Who(), m_stop.When(), true};
     }
-    bool StopRequested() const override { return m_stop.Requested(); }
-
-    QHash<int32_t, int32_t> results; // programming call's result by card number
-    bool powerCycle = false;
-    QString error; // the error that ended the run
 
 private:
     const TDeviceRows& m_rows;
@@ -75,41 +68,79 @@ private:
     const platform::TStopRequests& m_stop;
 };
 
-struct TOutcome {
-    QString result; // "programmed", "failed" or "not programmed"
-    int32_t code = 0;
-};
-
-TOutcome OutcomeOf(const TCommandLineRun& run, int32_t card)
+const update::TDeviceReport* ReportOf(const update::TRunReport& report, int row)
 {
-    if (!run.results.contains(card))
-        return {QStringLiteral("not programmed")};
-    const int32_t code = run.results.value(card);
-    return {code == 0 ? QStringLiteral("programmed") : QStringLiteral("failed"), code};
+    for (const update::TDeviceReport& device : report.devices) {
+        if (device.row == row)
+            return &device;
+    }
+    return nullptr;
 }
 
-QString ResultLine(const devices::TListedDevice& device, const TOutcome& outcome, bool restarted)
+// "programmed", "failed", "not started" (a stop request came first) or "not programmed".
+QString ResultKey(const update::TDeviceReport* device)
 {
-    QString what = outcome.result;
-    if (outcome.result == QLatin1String("programmed"))
+    if (device == nullptr)
+        return QStringLiteral("not programmed");
+    switch (device->result) {
+    case update::TDeviceResult::Programmed: return QStringLiteral("programmed");
+    case update::TDeviceResult::Failed: return QStringLiteral("failed");
+    case update::TDeviceResult::NotStarted: return QStringLiteral("not started");
+    default: return QStringLiteral("not programmed");
+    }
+}
+
+QString ResultLine(const devices::TListedDevice& device, const update::TDeviceReport* report)
+{
+    const QString result = ResultKey(report);
+    QString what = result;
+    if (result == QLatin1String("programmed"))
         what += QLatin1Char(' ') + device.packageVersion;
-    else if (outcome.result == QLatin1String("failed"))
-        what += QStringLiteral(" (error %1)").arg(outcome.code);
-    what += restarted ? QStringLiteral(", restarted") : QStringLiteral(", not restarted");
+    else if (result == QLatin1String("failed"))
+        what += QStringLiteral(" (error %1)").arg(report->programResult.value_or(0));
+    else if (result == QLatin1String("not started"))
+        what += QStringLiteral(" (the run was stopped)");
+    // A restart that failed is not claimed: the device may still run what it ran, or nothing.
+    if (report == nullptr || !report->restartResult)
+        what += QStringLiteral(", not restarted");
+    else if (*report->restartResult == 0)
+        what += QStringLiteral(", restarted");
+    else
+        what += QStringLiteral(", restart failed (result %1)").arg(*report->restartResult);
     return QStringLiteral("%1 %2: %3").arg(device.row.serialNumber, TextField(device.row.caption), what);
+}
+
+QJsonObject ResultJson(const devices::TListedDevice& device, const update::TDeviceReport* report)
+{
+    const QString result = ResultKey(report);
+    QJsonObject entry{{QStringLiteral("device"), device.row.caption},
+                      {QStringLiteral("serial"), device.row.serialNumber.toLongLong()},
+                      {QStringLiteral("firmware"), device.row.firmwareVersion},
+                      {QStringLiteral("package_version"), device.packageVersion},
+                      {QStringLiteral("result"), result},
+                      {QStringLiteral("restarted"), report != nullptr && report->restartResult == 0}};
+    if (result == QLatin1String("failed"))
+        entry.insert(QStringLiteral("error_code"), report->programResult.value_or(0));
+    if (report != nullptr && report->restartResult)
+        entry.insert(QStringLiteral("restart_result"), *report->restartResult);
+    return entry;
 }
 
 } // namespace
 
 int RunUpdateCommand(const TDeviceLibs& libs, const QString& workingDir, const TUpdateOptions& options)
 {
+    std::optional<TConsoleWriter> ownWriter;
+    TConsoleWriter& writer = TConsoleWriter::Current() != nullptr ? *TConsoleWriter::Current() : ownWriter.emplace();
+
     // From here on a signal stops the run after the device being programmed;
     // before the run starts it leaves every device as it is.
     TConsoleLog* shownLog = nullptr;
     platform::TStopRequests stop([&shownLog] {
         if (shownLog != nullptr)
-            shownLog->HideBar();
-        WriteError(kStopping);
+            shownLog->WriteNotice(kStopping);
+        else
+            WriteError(kStopping);
     });
 
     const TDeviceRows rows = ListAttachedDevices(libs, workingDir);
@@ -134,54 +165,53 @@ int RunUpdateCommand(const TDeviceLibs& libs, const QString& workingDir, const T
     // With --json the standard output holds the one document; the progress
     // goes to the error output then.
     std::FILE* progressStream = options.json ? stderr : stdout;
-    TConsoleLog log(progressStream, platform::IsTerminal(progressStream));
+    const bool terminal = platform::IsTerminal(progressStream);
+    TConsoleLog log(writer, options.json ? TConsoleStream::Err : TConsoleStream::Out, terminal,
+                    terminal && platform::IsTerminal(stderr));
     shownLog = &log;
     const auto forget = qScopeGuard([&shownLog] { shownLog = nullptr; });
     update::SetLogSink(&log);
     const auto uninstall = qScopeGuard([] { update::SetLogSink(nullptr); });
 
     TCommandLineRun run(rows, picked, log, stop);
-    const bool success = update::RunUpdate(libs, run, run);
+    update::TRunReport report;
+    update::RunUpdate(libs, run, run, &report);
     log.Finish();
-    if (!run.error.isEmpty())
-        WriteError(run.error);
-    const bool restarted = run.error.isEmpty();
+    if (!report.error.isEmpty())
+        WriteError(report.error);
 
+    QStringList results;
     QJsonArray devices;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (!picked[i])
             continue;
-        const devices::TListedDevice& device = rows[i];
-        const TOutcome outcome = OutcomeOf(run, device.row.cardNumber.toInt());
-        if (!options.json) {
-            log.WriteLine(ResultLine(device, outcome, restarted));
-            continue;
-        }
-        QJsonObject entry{{QStringLiteral("device"), device.row.caption},
-                          {QStringLiteral("serial"), device.row.serialNumber.toLongLong()},
-                          {QStringLiteral("firmware"), device.row.firmwareVersion},
-                          {QStringLiteral("package_version"), device.packageVersion},
-                          {QStringLiteral("result"), outcome.result},
-                          {QStringLiteral("restarted"), restarted}};
-        if (outcome.result == QLatin1String("failed"))
-            entry.insert(QStringLiteral("error_code"), outcome.code);
-        devices.append(entry);
+        const update::TDeviceReport* device = ReportOf(report, int(i));
+        results << ResultLine(rows[i], device);
+        devices.append(ResultJson(rows[i], device));
     }
-    if (run.powerCycle) {
-        if (options.json)
-            WriteError(update::kPowerCycleNotice);
-        else
-            log.WriteLine(update::kPowerCycleNotice);
-    }
+    // Exactly when a card was programmed from "pcie", whatever became of the others.
+    if (report.powerCycle)
+        results << update::kPowerCycleNotice;
     if (options.json) {
-        const QJsonObject document{{QStringLiteral("success"), success},
+        if (report.powerCycle)
+            WriteError(update::kPowerCycleNotice);
+        const QJsonObject document{{QStringLiteral("success"), report.success},
                                    {QStringLiteral("stopped"), stop.Requested()},
-                                   {QStringLiteral("power_cycle"), run.powerCycle},
-                                   {QStringLiteral("error"), run.error},
+                                   {QStringLiteral("power_cycle"), report.powerCycle},
+                                   {QStringLiteral("error"), report.error},
                                    {QStringLiteral("devices"), devices}};
-        const QByteArray text = QJsonDocument(document).toJson(QJsonDocument::Indented);
-        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-        std::fflush(stdout);
+        writer.Write(TConsoleStream::Out, QJsonDocument(document).toJson(QJsonDocument::Indented));
+    } else {
+        for (const QString& line : results)
+            log.WriteLine(line);
     }
-    return success ? 0 : 1;
+    // A lost output never changes what was done to the devices; the results
+    // then go where they can still be read.
+    writer.Drain();
+    if (!writer.Failure(TConsoleStream::Out).isEmpty()) {
+        for (const QString& line : results)
+            WriteStandardError(line + QLatin1Char('\n'));
+    }
+    // A stop request ends the run early, or might have: the script should look.
+    return report.success && !stop.Requested() ? kExitDone : kExitFailed;
 }

@@ -15,7 +15,9 @@ struct TUpdateOptions {
 };
 
 // Lists the devices, picks the rows and runs the update over them. Gives the
-// program's exit code: 0 every picked device programmed and restarted, 1 a
-// device failed, an error or a stop request ended the run, 2 a serial that
-// cannot be taken, 3 nothing to do.
+// program's exit code: 0 every picked device programmed, 1 a device failed,
+// an error ended the run or a stop was requested during it, 2 a serial that
+// cannot be taken, 3 nothing to do. Writes through the program's
+// TConsoleWriter; when standard output fails, the result lines go to
+// standard error as well.
 int RunUpdateCommand(const TDeviceLibs& libs, const QString& workingDir, const TUpdateOptions& options);

@@ -1,5 +1,5 @@
 #pragma once
-// The standard streams of a program without a window.
+// The standard streams: their kind, and what a closed pipe does.
 
 #include <cstdio>
 
@@ -9,9 +9,13 @@ namespace platform {
 // text may be redrawn in place; false for a pipe or a file.
 bool IsTerminal(std::FILE* stream);
 
+// A write to a pipe whose reader has gone (a closed terminal's standard
+// error, "| head") fails with an error instead of ending the process.
+void KeepClosedPipesFromEndingTheProgram();
+
 // Makes standard output line-buffered when it is not a terminal, so a reader
 // at the other end of a pipe gets each line as it is written. A reader that
-// goes away (a closed pipe) does not end the process: writes then fail quietly.
+// goes away (a closed pipe) does not end the process: writes then fail.
 void PrepareStandardOutput();
 
 } // namespace platform

@@ -11,9 +11,14 @@ bool IsTerminal(std::FILE* stream)
     return ::isatty(::fileno(stream)) == 1;
 }
 
-void PrepareStandardOutput()
+void KeepClosedPipesFromEndingTheProgram()
 {
     ::signal(SIGPIPE, SIG_IGN);
+}
+
+void PrepareStandardOutput()
+{
+    KeepClosedPipesFromEndingTheProgram();
     if (!IsTerminal(stdout))
         std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
 }

@@ -9,6 +9,11 @@ bool IsTerminal(std::FILE* stream)
     return ::_isatty(::_fileno(stream)) != 0;
 }
 
+void KeepClosedPipesFromEndingTheProgram()
+{
+    // Windows has no such signal: the write fails with ERROR_NO_DATA.
+}
+
 void PrepareStandardOutput()
 {
     // The C runtime buffers a pipe whole and knows no line buffering for it:

@@ -16,8 +16,9 @@ namespace platform {
 // the system bus. The constructor waits for logind's answer for a few seconds
 // at most, the window live meanwhile and the user's input held back; a bus or
 // logind that has not answered by then leaves nothing held, and the notice
-// says so. Windows: the system kept awake and a shutdown block reason on the
-// window, shutdown refused while held. Where the service is missing (no
+// says so, as it does when logind refuses (AccessDenied) or gives no
+// inhibitor. Windows: the system kept awake and a shutdown block reason on
+// the window, shutdown refused while held. Where the service is missing (no
 // logind, no system bus) nothing is held and nothing is reported.
 class TSleepInhibitor {
 public:

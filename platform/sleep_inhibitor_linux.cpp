@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <utility>
 
 namespace platform {
@@ -54,6 +55,13 @@ public:
     bool WantsToWrite() const { return (sd_bus_get_events(m_bus) & POLLOUT) != 0; }
     // logind has said its last word (the inhibitor or a refusal), or the connection broke.
     bool Finished() const { return m_finished; }
+    // The bus says no logind is there to ask: a system without it, where
+    // nothing could have been held.
+    bool NoLogind() const
+    {
+        return m_error == "org.freedesktop.DBus.Error.ServiceUnknown" ||
+               m_error == "org.freedesktop.DBus.Error.NameHasNoOwner";
+    }
     // The inhibitor's descriptor, handed over once; -1 if there is none.
     int TakeInhibitor() { return std::exchange(m_inhibitor, -1); }
 
@@ -70,9 +78,14 @@ private:
     {
         auto& request = *static_cast<TInhibitRequest*>(self);
         request.m_finished = true;
+        if (sd_bus_message_is_method_error(reply, nullptr)) {
+            const sd_bus_error* error = sd_bus_message_get_error(reply);
+            request.m_error = error != nullptr && error->name != nullptr ? error->name : "unnamed error";
+            return 0;
+        }
         int fd = -1;
         // The message owns its descriptor; ours lives until the run lets go.
-        if (!sd_bus_message_is_method_error(reply, nullptr) && sd_bus_message_read(reply, "h", &fd) > 0)
+        if (sd_bus_message_read(reply, "h", &fd) > 0)
             request.m_inhibitor = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
         return 0;
     }
@@ -81,6 +94,7 @@ private:
     sd_bus_slot* m_slot = nullptr;
     bool m_finished = false;
     int m_inhibitor = -1;
+    std::string m_error; // the name of the error logind (or the bus) answered with
 };
 
 // Waits for the request's end with the window live: it paints and answers
@@ -135,7 +149,11 @@ TSleepInhibitor::TSleepInhibitor(quintptr, const QString& who, const QString& wh
         return;
     if (opened >= 0 && request.Send(who, why) && WaitForAnswer(request)) {
         m_impl->lock = request.TakeInhibitor();
-        return;
+        // A refusal (polkit's AccessDenied over SSH or in CI) leaves the
+        // machine free to sleep as much as a hung bus does; only a system
+        // without logind has nothing to say.
+        if (m_impl->lock >= 0 || request.NoLogind())
+            return;
     }
     if (notice)
         notice(QStringLiteral("The system could not be kept awake for this run."));

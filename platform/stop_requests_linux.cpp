@@ -5,9 +5,12 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <ctime>
 #include <iterator>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace platform {
@@ -16,14 +19,20 @@ namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// What the handler may touch: a flag and the write end of a pipe.
-std::atomic<bool> g_requested{false};
+// What the handler may touch: atomics and the write end of a pipe.
+std::atomic<int> g_firstSignal{0};
+std::atomic<int64_t> g_firstAtMs{0}; // wall clock, ms since the epoch
 std::atomic<int> g_wakeFd{-1};
 
-void OnSignal(int /*signal*/)
+void OnSignal(int signal)
 {
     const int saved = errno;
-    g_requested.store(true);
+    int none = 0;
+    if (g_firstSignal.compare_exchange_strong(none, signal)) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now); // async-signal-safe, unlike the rest of the clocks' interfaces
+        g_firstAtMs.store(int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+    }
     const int fd = g_wakeFd.load();
     if (fd >= 0) {
         const char byte = 1;
@@ -32,18 +41,29 @@ void OnSignal(int /*signal*/)
     errno = saved;
 }
 
+sigset_t StopSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kSignals)
+        sigaddset(&set, signal);
+    return set;
+}
+
 } // namespace
 
 struct TStopRequests::TImpl {
     int pipe[2] = {-1, -1};
     std::unique_ptr<QSocketNotifier> notifier;
     struct sigaction previous[std::size(kSignals)] = {};
+    bool installed[std::size(kSignals)] = {};
     bool told = false;
 };
 
 TStopRequests::TStopRequests(std::function<void()> firstRequest) : m_impl(std::make_unique<TImpl>())
 {
-    g_requested.store(false);
+    g_firstSignal.store(0);
+    g_firstAtMs.store(0);
     // A pipe that never blocks the handler; the event loop reads it.
     if (::pipe2(m_impl->pipe, O_CLOEXEC | O_NONBLOCK) == 0) {
         g_wakeFd.store(m_impl->pipe[1]);
@@ -62,14 +82,22 @@ TStopRequests::TStopRequests(std::function<void()> firstRequest) : m_impl(std::m
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART; // the libraries' calls on this thread go on
-    for (size_t i = 0; i < std::size(kSignals); ++i)
-        ::sigaction(kSignals[i], &action, &m_impl->previous[i]);
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+        // Ignored since the program started (nohup, a job in the background):
+        // whoever started it did not want it stopped by that signal.
+        struct sigaction current = {};
+        if (::sigaction(kSignals[i], nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            continue;
+        m_impl->installed[i] = ::sigaction(kSignals[i], &action, &m_impl->previous[i]) == 0;
+    }
 }
 
 TStopRequests::~TStopRequests()
 {
-    for (size_t i = 0; i < std::size(kSignals); ++i)
-        ::sigaction(kSignals[i], &m_impl->previous[i], nullptr);
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+        if (m_impl->installed[i])
+            ::sigaction(kSignals[i], &m_impl->previous[i], nullptr);
+    }
     g_wakeFd.store(-1);
     m_impl->notifier.reset();
     for (const int fd : m_impl->pipe) {
@@ -80,7 +108,32 @@ TStopRequests::~TStopRequests()
 
 bool TStopRequests::Requested() const
 {
-    return g_requested.load();
+    return g_firstSignal.load() != 0;
+}
+
+QString TStopRequests::Who() const
+{
+    switch (g_firstSignal.load()) {
+    case SIGINT: return QStringLiteral("SIGINT");
+    case SIGTERM: return QStringLiteral("SIGTERM");
+    case SIGHUP: return QStringLiteral("SIGHUP");
+    default: return QString();
+    }
+}
+
+QDateTime TStopRequests::When() const
+{
+    if (!Requested())
+        return QDateTime();
+    // Stored right after the signal itself: a reader in between takes the time it reads.
+    const int64_t ms = g_firstAtMs.load();
+    return ms != 0 ? QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC) : QDateTime::currentDateTimeUtc();
+}
+
+void KeepStopRequestsOffThisThread()
+{
+    const sigset_t set = StopSignals();
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 } // namespace platform

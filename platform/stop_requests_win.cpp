@@ -12,6 +12,8 @@ namespace platform {
 namespace {
 
 std::atomic<bool> g_requested{false};
+std::atomic<int> g_firstEvent{-1};
+std::atomic<qint64> g_firstAtMs{0}; // wall clock, ms since the epoch
 // Set while an object lives; the handler runs on a thread of the system's.
 std::atomic<TStopRequests*> g_current{nullptr};
 std::function<void()> g_firstRequest;
@@ -22,6 +24,8 @@ BOOL WINAPI OnConsoleEvent(DWORD event)
     if (g_current.load() == nullptr)
         return FALSE;
     if (!g_requested.exchange(true)) {
+        g_firstEvent.store(int(event));
+        g_firstAtMs.store(QDateTime::currentMSecsSinceEpoch());
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [] {
@@ -49,6 +53,8 @@ struct TStopRequests::TImpl {};
 TStopRequests::TStopRequests(std::function<void()> firstRequest) : m_impl(std::make_unique<TImpl>())
 {
     g_requested.store(false);
+    g_firstEvent.store(-1);
+    g_firstAtMs.store(0);
     g_firstRequest = std::move(firstRequest);
     g_released = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     g_current.store(this);
@@ -66,6 +72,33 @@ TStopRequests::~TStopRequests()
 bool TStopRequests::Requested() const
 {
     return g_requested.load();
+}
+
+QString TStopRequests::Who() const
+{
+    if (!g_requested.load())
+        return QString();
+    switch (g_firstEvent.load()) {
+    case CTRL_C_EVENT: return QStringLiteral("Ctrl+C");
+    case CTRL_BREAK_EVENT: return QStringLiteral("Ctrl+Break");
+    case CTRL_CLOSE_EVENT: return QStringLiteral("the console window was closed");
+    case CTRL_LOGOFF_EVENT: return QStringLiteral("the user logged off");
+    case CTRL_SHUTDOWN_EVENT: return QStringLiteral("the system shut down");
+    default: return QStringLiteral("a console event");
+    }
+}
+
+QDateTime TStopRequests::When() const
+{
+    const qint64 ms = g_firstAtMs.load();
+    if (!g_requested.load())
+        return QDateTime();
+    return ms != 0 ? QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC) : QDateTime::currentDateTimeUtc();
+}
+
+void KeepStopRequestsOffThisThread()
+{
+    // Console events come on a thread of the system's own, never on ours.
 }
 
 } // namespace platform

@@ -2,6 +2,8 @@
 // only whole lines, as the wizard's memo joins them, and nothing of the bar;
 // on a terminal the text as it comes, with the bar redrawn below the last
 // finished line, never inside a growing one, and gone once the run is over.
+// A notice on standard error ("Stopping ...") never lands inside a line the
+// libraries left open on the same terminal.
 
 #include "cli/console_log.h"
 #include "update/log_join.h"
@@ -13,7 +15,8 @@
 namespace {
 
 // Each step: "t:<text>" a progress text through the joining step, "b:<value>/<max> <text>" the bar,
-// "s:<status>" the status, "l:<line>" a line of the program's own, "f" the end.
+// "s:<status>" the status, "l:<line>" a line of the program's own, "n:<notice>" a notice on
+// standard error, "f" the end.
 void Play(TConsoleLog& log, const QStringList& steps, bool& lineOpen)
 {
     for (const QString& step : steps) {
@@ -28,6 +31,8 @@ void Play(TConsoleLog& log, const QStringList& steps, bool& lineOpen)
             log.ShowStatus(arg);
         } else if (step.startsWith(QLatin1String("l:"))) {
             log.WriteLine(arg);
+        } else if (step.startsWith(QLatin1String("n:"))) {
+            log.WriteNotice(arg);
         } else if (step == QLatin1String("f")) {
             log.Finish();
         }
@@ -60,7 +65,7 @@ private slots:
     {
         QTest::addColumn<bool>("terminal");
         QTest::addColumn<QStringList>("steps");
-        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QByteArray>("written"); // standard output and error into one file, as on one terminal
         QTest::newRow("pipe: pieces joined into whole lines, carriage returns left out")
             << false
             << QStringList{"t:Erasing", "t: flash...", "t: done\r\n", "t:Writing 1 ok\r\nWriting 2", "t: ok\r\n"}
@@ -81,6 +86,21 @@ private slots:
             << true << QStringList{"b:2/2 Device 2 of 2", "s:Success!", "f", "l:100000 device: programmed"}
             << Bar(30, "Device 2 of 2", "") + Bar(30, "Device 2 of 2", "Success!") + kErase +
                    "100000 device: programmed\n";
+        const QString stopping = QStringLiteral("n:Stopping after the device being programmed.");
+        QTest::newRow("terminal: a notice inside an open line ends it, and the line is shown again after it")
+            << true << QStringList{"b:0/2 Device 1 of 2", "t:Writing block 13/32", stopping, "t: ... ok (40%)\r\n"}
+            << Bar(0, "Device 1 of 2", "") + kErase +
+                   "Writing block 13/32\nzentuflash: Stopping after the device being programmed.\n"
+                   "Writing block 13/32 ... ok (40%)\n" +
+                   Bar(0, "Device 1 of 2", "");
+        QTest::newRow("terminal: a notice between lines takes the bar off and draws it again")
+            << true << QStringList{"b:1/2 Device 2 of 2", stopping}
+            << Bar(15, "Device 2 of 2", "") + kErase + "zentuflash: Stopping after the device being programmed.\n" +
+                   Bar(15, "Device 2 of 2", "");
+        QTest::newRow("pipe: the open line is not written yet, so the notice comes first")
+            << false << QStringList{"t:Writing block 13/32", stopping, "t: ... ok (40%)\r\n"}
+            << QByteArray("zentuflash: Stopping after the device being programmed.\n"
+                          "Writing block 13/32 ... ok (40%)\n");
     }
 
     void written()
@@ -91,9 +111,11 @@ private slots:
         std::FILE* file = std::tmpfile();
         QVERIFY(file != nullptr);
         {
-            TConsoleLog log(file, terminal);
+            TConsoleWriter writer(file, file);
+            TConsoleLog log(writer, TConsoleStream::Out, terminal, terminal);
             bool lineOpen = false;
             Play(log, steps, lineOpen);
+            writer.Drain();
         }
         QCOMPARE(Written(file), written);
         std::fclose(file);

@@ -1,6 +1,8 @@
 // zentuflash is as safe as the wizard: never both at once (either way round),
-// a stop signal lets the device being programmed finish and starts no
-// further one, and the program needs no graphics libraries at all.
+// whatever another user does with the lock's name; a stop signal lets the
+// device being programmed finish and starts no further one, unless the
+// program was started with it ignored (nohup); and the program needs no
+// graphics libraries at all.
 
 #include "tests/support/cli_world.h"
 #include "tests/support/update_run_world.h"
@@ -8,8 +10,14 @@
 #include <QFile>
 #include <QtTest>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #if !defined(Q_OS_WIN)
 #include <csignal>
+
+#include <unistd.h>
 #endif
 
 using run_world::Card;
@@ -31,6 +39,20 @@ QString TwoSlowCards()
     return Card("zmely_usb", 0, "11 22", {}, 1500) + Card("zmell_usb", 1, "5 6 7", {}, 1500);
 }
 const QStringList kTwoPackages = {".:11:22", "tarn:5:6:7"};
+
+#if !defined(Q_OS_WIN)
+// Started as nohup starts a program: SIGHUP ignored.
+void IgnoreHangUp(QProcess& process)
+{
+    process.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+}
+#endif
+
+QString ReadText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
 
 } // namespace
 
@@ -86,25 +108,31 @@ private slots:
     void signalWhileProgramming_data()
     {
         QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("ignoredAtStart");
 #if !defined(Q_OS_WIN)
-        QTest::newRow("Ctrl+C") << int(SIGINT);
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("terminal closed") << int(SIGHUP);
+        QTest::newRow("Ctrl+C") << int(SIGINT) << false;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+        QTest::newRow("terminal closed") << int(SIGHUP) << false;
+        QTest::newRow("terminal closed, SIGHUP ignored at start (nohup)") << int(SIGHUP) << true;
 #endif
     }
 
     // Sent while the simulator holds the first device's programming call: the
-    // call finishes, the second device is not programmed, both restart, exit 1.
+    // call finishes, the second device is not started, both restart, exit 1;
+    // the record says who stopped the run. A signal ignored at the start stays
+    // ignored: both devices are programmed, exit 0.
     void signalWhileProgramming()
     {
 #if defined(Q_OS_WIN)
         QSKIP("POSIX signals; Windows' console events are not sent under Wine");
 #else
         QFETCH(int, signal);
+        QFETCH(bool, ignoredAtStart);
         TCliWorld world;
         QString error;
         QVERIFY2(world.Prepare(TwoSlowCards(), kTwoPackages, error), qPrintable(error));
-        QProcess& cli = world.Start({"update", "--all"});
+        QProcess& cli = world.Start({"update", "--all"}, TCliWorld::CliProgram(), QStringLiteral("cli.trace"),
+                                    ignoredAtStart ? TCliWorld::TPrepareFn(IgnoreHangUp) : TCliWorld::TPrepareFn());
         QByteArray out;
         QVERIFY2(TCliWorld::WaitForOutput(cli, "Writing block 1/2", out), out.constData());
 
@@ -112,19 +140,125 @@ private slots:
 
         QVERIFY(cli.waitForFinished(30000));
         QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(cli.exitCode(), 1);
         out += cli.readAllStandardOutput();
         const QStringList lines = QString::fromLocal8Bit(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY2(lines.contains(QStringLiteral("Device 0 now runs firmware 7.7.7")), out.constData());
-        QCOMPARE(lines.mid(lines.size() - 2),
-                 QStringList({"100000 Simulated CAN interface: programmed 7.7.7, restarted",
-                              "100011 Simulated CAN interface: not programmed, restarted"}));
-        QCOMPARE(cli.readAllStandardError().trimmed(),
-                 QByteArray("zentuflash: Stopping after the device being programmed; no further device is started."));
-        QCOMPARE(world.TraceCalls("DoProgramZentu").size(), 1);
-        QCOMPARE(world.TraceCalls("DoProgram").size(), 0);
         QCOMPARE(world.TraceCalls("cleanup_and_reset_zentu").size(), 1);
         QCOMPARE(world.TraceCalls("cleanup_and_reset").size(), 1);
+        QCOMPARE(world.TraceCalls("DoProgramZentu").size(), 1);
+        if (ignoredAtStart) {
+            QCOMPARE(cli.exitCode(), 0);
+            QCOMPARE(lines.mid(lines.size() - 2),
+                     QStringList({"100000 Simulated CAN interface: programmed 7.7.7, restarted",
+                                  "100011 Simulated CAN interface: programmed 7.7.7, restarted"}));
+            QCOMPARE(cli.readAllStandardError(), QByteArray());
+            QCOMPARE(world.TraceCalls("DoProgram").size(), 1);
+            return;
+        }
+        QCOMPARE(cli.exitCode(), 1);
+        QCOMPARE(lines.mid(lines.size() - 2),
+                 QStringList({"100000 Simulated CAN interface: programmed 7.7.7, restarted",
+                              "100011 Simulated CAN interface: not started (the run was stopped), restarted"}));
+        QCOMPARE(cli.readAllStandardError().trimmed(),
+                 QByteArray("zentuflash: Stopping after the device being programmed; no further device is started."));
+        QCOMPARE(world.TraceCalls("DoProgram").size(), 0);
+        QCOMPARE(world.TraceCalls("SetFilename").size(), 0); // the second device is not touched
+        const QDir runs(world.Folder() + QStringLiteral("/state/zentuflash/runs"));
+        const QStringList records = runs.entryList({QStringLiteral("*.log")});
+        QCOMPARE(records.size(), 1);
+        const QString record = ReadText(runs.filePath(records.first()));
+        const QString who = QString::fromLatin1(signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+        QVERIFY2(
+            record.contains(QRegularExpression(
+                QStringLiteral("\nStop requested: %1 at [-0-9T:]+Z, during device 1 \\(serial 100000\\);").arg(who))),
+            qPrintable(record));
+        QVERIFY2(record.contains("2. Simulated CAN interface, serial 100011: not started: the run was stopped"),
+                 qPrintable(record));
+        QVERIFY(record.contains("\nResult: Failure!\n"));
+        QVERIFY(record.contains("\nEnded: "));
+        QVERIFY(ReadText(runs.filePath(QStringLiteral("history.jsonl"))).contains("\"result\":\"stopped\""));
+#endif
+    }
+
+    // A stop during the only device: nothing was left to skip, but the run
+    // was asked to stop; the script learns of it from the exit code and the
+    // document alike.
+    void stopDuringTheOnlyDevice_json()
+    {
+#if defined(Q_OS_WIN)
+        QSKIP("POSIX signals; Windows' console events are not sent under Wine");
+#else
+        TCliWorld world;
+        QString error;
+        QVERIFY2(world.Prepare(Card("zmely_usb", 0, "11 22", {}, 1500), {".:11:22"}, error), qPrintable(error));
+        QProcess& cli = world.Start({"update", "--all", "--json"});
+        QByteArray progress;
+        while (!progress.contains("Writing block 1/2") && cli.state() == QProcess::Running) {
+            cli.waitForReadyRead(100);
+            progress += cli.readAllStandardError();
+        }
+        QVERIFY2(progress.contains("Writing block 1/2"), progress.constData());
+
+        QCOMPARE(::kill(pid_t(cli.processId()), SIGINT), 0);
+
+        QVERIFY(cli.waitForFinished(30000));
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), 1);
+        const QJsonObject document = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
+        QCOMPARE(document["stopped"].toBool(), true);
+        QCOMPARE(document["success"].toBool(), true);
+        QCOMPARE(document["devices"].toArray().at(0).toObject()["result"].toString(), QStringLiteral("programmed"));
+        QCOMPARE(world.TraceCalls("DoProgramZentu").size(), 1);
+#endif
+    }
+
+    void foreignLockHolder_data()
+    {
+        QTest::addColumn<bool>("listens");
+        QTest::newRow("bound, never listening") << false;
+        QTest::newRow("listening, never accepting") << true;
+    }
+
+    // Another local user takes the lock's name to keep everyone out, whatever
+    // its socket's state: each start says so and goes on.
+    void foreignLockHolder()
+    {
+#if defined(Q_OS_WIN)
+        QSKIP("the lock is a mutex in Windows' global namespace");
+#else
+        QFETCH(bool, listens);
+        if (::geteuid() != 0)
+            QSKIP("runs the name's holder as another user, which needs root");
+        TCliWorld world;
+        QString error;
+        QVERIFY2(world.Prepare(TwoSlowCards(), kTwoPackages, error), qPrintable(error));
+        const QString holderUid = QString::number(40000 + QCoreApplication::applicationPid() % 10000);
+        const QString script = QStringLiteral("import socket, sys, time\n"
+                                              "s = socket.socket(socket.AF_UNIX)\n"
+                                              "s.bind(b'\\0' + sys.argv[1].encode())\n"
+                                              "if sys.argv[2] == 'listen':\n"
+                                              "    s.listen(0)\n"
+                                              "print('holding', flush=True)\n"
+                                              "time.sleep(600)\n");
+        QProcess& holder =
+            world.Start({QStringLiteral("--reuid=") + holderUid, QStringLiteral("--regid=") + holderUid,
+                         QStringLiteral("--clear-groups"), QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"),
+                         script, world.LockName(), listens ? QStringLiteral("listen") : QStringLiteral("bind")},
+                        QStringLiteral("setpriv"));
+        QByteArray said;
+        QVERIFY2(TCliWorld::WaitForOutput(holder, "holding", said, 10000),
+                 qPrintable(said + holder.readAllStandardError()));
+
+        for (int start = 1; start <= 3; ++start) {
+            const TCliResult result = world.Run({"list"});
+            QVERIFY(result.finished);
+            QVERIFY2(result.exitCode == 0, qPrintable(QStringLiteral("start %1: exit code %2, %3")
+                                                          .arg(start)
+                                                          .arg(result.exitCode)
+                                                          .arg(QString::fromLocal8Bit(result.err))));
+            QVERIFY2(result.err.contains("another user holds it"), result.err.constData());
+        }
+        QCOMPARE(holder.state(), QProcess::Running);
 #endif
     }
 

@@ -3,7 +3,8 @@
 // Start Upgrade until the devices are restarted, on every way the run ends,
 // and a machine without logind or without a system bus still runs. A bus or a
 // logind that does not answer holds the run for the deadline alone, with the
-// window live, and leaves no descriptor behind.
+// window live, and leaves no descriptor behind; a logind that refuses is said
+// in the log as well.
 
 #include "tests/support/mute_bus.h"
 #include "tests/support/test_support.h"
@@ -150,6 +151,19 @@ public:
                                            QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddMethod"))
             << QStringLiteral("org.freedesktop.login1.Manager") << QStringLiteral("Inhibit") << QStringLiteral("ssss")
             << QStringLiteral("h") << QString::fromLatin1(kSlowInhibit));
+        return reply.type() == QDBusMessage::ReplyMessage;
+    }
+
+    // From now on logind's double refuses Inhibit, as polkit does over SSH or in CI.
+    bool RefuseInhibit()
+    {
+        const QDBusMessage reply = Probe().call(
+            QDBusMessage::createMethodCall(kLogind, QStringLiteral("/org/freedesktop/login1"),
+                                           QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddMethod"))
+            << QStringLiteral("org.freedesktop.login1.Manager") << QStringLiteral("Inhibit") << QStringLiteral("ssss")
+            << QStringLiteral("h")
+            << QStringLiteral("raise dbus.exceptions.DBusException('Access denied', "
+                              "name='org.freedesktop.DBus.Error.AccessDenied')"));
         return reply.type() == QDBusMessage::ReplyMessage;
     }
 
@@ -349,6 +363,23 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(OpenPipesAndSockets(), openBefore, 10000);
         if (!muteBus)
             QTRY_COMPARE_WITH_TIMEOUT(m_bus.Inhibitors(), QStringList(), 10000);
+    }
+
+    // logind refuses the inhibitor: the run goes on without it, and the log
+    // says that the machine may sleep, as it does when logind never answers.
+    void refusedInhibitor_theRunSaysSo()
+    {
+        QVERIFY(m_bus.RefuseInhibit());
+        QString error;
+        QVERIFY2(m_world.Start(Card("zmely_usb", 0, "11 22"), {".:11:22"}, error), qPrintable(error));
+        m_world.TickAndGoToUpdatePage({0});
+
+        Form().ProgramBtnClick();
+
+        QCOMPARE(Form().StatusText->text(), QStringLiteral("Success!"));
+        QCOMPARE(m_world.FlashCallsOf("DoProgramZentu").size(), 1);
+        QCOMPARE(m_world.LogLines().filter(kNotAwake), QStringList{kNotAwake});
+        QCOMPARE(m_bus.Inhibitors(), QStringList());
     }
 
     // No logind on the bus, then no system bus at all: the run goes on as ever.

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 update::THistoryEntry Entry(const QString& serial, const QString& time, update::TDeviceResult result,
@@ -93,6 +95,12 @@ private slots:
                                                                           "\n") +
                                                                    a
                                                             << QString() << QStringList{"1", "\"SN-1\""};
+        update::THistoryEntry restarted = Entry("1", "2026-01-01T00:00:04Z", update::TDeviceResult::Programmed, 0);
+        restarted.restartResult = -10;
+        QTest::newRow("a device's restart line goes into its first line")
+            << a + b + update::HistoryLine(restarted) << QString() << QStringList{"2", "1"};
+        QTest::newRow("a restart line without its first line stays")
+            << b + update::HistoryLine(restarted) << QString() << QStringList{"1", "2"};
     }
 
     void reading()
@@ -162,10 +170,16 @@ private slots:
     void textAndJson()
     {
         QByteArray file;
-        file += update::HistoryLine(Entry("210417", "2026-12-16T14:03:40Z", update::TDeviceResult::Programmed, 0));
+        update::THistoryEntry notRestarted =
+            Entry("210417", "2026-12-16T14:03:40Z", update::TDeviceResult::Programmed, 0);
+        file += update::HistoryLine(notRestarted);
         file += update::HistoryLine(Entry("305522", "2026-12-16T14:04:10Z", update::TDeviceResult::Failed, -23));
         file += update::HistoryLine(
             Entry("118830", "2026-12-16T14:04:12Z", update::TDeviceResult::NotProgrammedAfterFailure, {}));
+        // After the restarts: the first device could not be restarted.
+        notRestarted.time = QStringLiteral("2026-12-16T14:04:20Z");
+        notRestarted.restartResult = -10;
+        file += update::HistoryLine(notRestarted);
         QVERIFY(WriteBytes(HistoryPath(), file));
         // The file holds the serial as a number, as zentuflash's other output does.
         QVERIFY(QJsonDocument::fromJson(file.left(file.indexOf('\n'))).object().value("serial").isDouble());
@@ -176,7 +190,7 @@ private slots:
                               "2026-12-16T14:04:10Z  serial 305522  Quorin USB/2 Talvex  3.10.200 -> 3.12.415  "
                               "failed (return code -23)  [2026-12-16T14-03-22Z.log]",
                               "2026-12-16T14:03:40Z  serial 210417  Quorin USB/2 Talvex  3.10.200 -> 3.12.415  "
-                              "programmed  [2026-12-16T14-03-22Z.log]"}));
+                              "programmed; restart failed (result -10)  [2026-12-16T14-03-22Z.log]"}));
         const QJsonDocument json = QJsonDocument::fromJson(update::HistoryJson(entries));
         QVERIFY(json.isArray());
         QCOMPARE(json.array().size(), 3);
@@ -185,12 +199,19 @@ private slots:
         QCOMPARE(newest.value("result").toString(), QStringLiteral("not-programmed"));
         QVERIFY(newest.value("return_code").isNull());
         QCOMPARE(json.array().at(1).toObject().value("return_code").toInt(), -23);
+        QCOMPARE(json.array().at(2).toObject().value("restart_result").toInt(), -10);
+        QCOMPARE(json.array().at(2).toObject().value("time").toString(), QStringLiteral("2026-12-16T14:03:40Z"));
     }
 
     void recordNames_data()
     {
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QStringList>("ordered");
+        QTest::newRow("this version's names: by time, then attempt")
+            << QStringList{"2026-12-16T14-03-22Z_02.log", "2026-12-16T14-03-22Z_10.log", "2026-12-16T14-03-22Z.log",
+                           "2025-12-16T23-59-59Z.log"}
+            << QStringList{"2025-12-16T23-59-59Z.log", "2026-12-16T14-03-22Z.log", "2026-12-16T14-03-22Z_02.log",
+                           "2026-12-16T14-03-22Z_10.log"};
         QTest::newRow("by time, then attempt")
             << QStringList{"2026-12-16T14-03-22Z-2.log", "2026-12-16T14-03-22Z-10.log", "2026-12-16T14-03-22Z.log",
                            "2025-12-16T23-59-59Z.log"}
@@ -212,7 +233,24 @@ private slots:
         QCOMPARE(update::RecordFileName(QDateTime(QDate(2026, 12, 16), QTime(14, 3, 22, 999), Qt::UTC)),
                  QStringLiteral("2026-12-16T14-03-22Z.log"));
         QCOMPARE(update::RecordFileName(QDateTime(QDate(2026, 12, 16), QTime(15, 3, 22), Qt::OffsetFromUTC, 3600), 3),
-                 QStringLiteral("2026-12-16T14-03-22Z-3.log"));
+                 QStringLiteral("2026-12-16T14-03-22Z_03.log"));
+    }
+
+    // Runs within one second: the names this version gives sort by plain name
+    // in the order the runs started, as a folder listing shows them.
+    void recordNamesSortByName()
+    {
+        const QDateTime start(QDate(2026, 12, 16), QTime(14, 3, 22), Qt::UTC);
+        QStringList names;
+        for (int attempt = 1; attempt <= update::kNameAttempts; ++attempt)
+            names << update::RecordFileName(start, attempt);
+        names << update::RecordFileName(start.addSecs(1));
+        QStringList byName = names;
+        std::sort(byName.begin(), byName.end());
+        QCOMPARE(byName, names);
+        for (const QString& name : names)
+            QVERIFY(WriteBytes(m_dir->filePath(name), "x"));
+        QCOMPARE(update::RecordFiles(m_dir->path()), names);
     }
 
     void stateFolder_data()

@@ -14,6 +14,11 @@
 
 #include <atomic>
 #include <climits>
+#if !defined(Q_OS_WIN)
+#include <csignal>
+
+#include <pthread.h>
+#endif
 #include <condition_variable>
 #include <mutex>
 
@@ -32,7 +37,8 @@ struct TFakeFlash {
     bool entered = false;
     QList<int> shownAfterPrint; // lines in the log right after each print returned
     PrintfCallbackFn print = nullptr;
-    std::atomic<int> logLines{0}; // kept by the GUI thread
+    std::atomic<int> logLines{0};   // kept by the GUI thread
+    QStringList blockedStopSignals; // on the thread of the call
 };
 TFakeFlash* g_flash = nullptr;
 
@@ -50,6 +56,16 @@ int32_t FakeProgram(bool hasTag, const char* tag, int32_t card)
         f.tag = tag != nullptr ? QByteArray(tag) : QByteArray();
         f.card = card;
         f.entered = true;
+#if !defined(Q_OS_WIN)
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+        f.blockedStopSignals.clear();
+        for (const auto& [signal, name] : {std::pair{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}}) {
+            if (sigismember(&blocked, signal) == 1)
+                f.blockedStopSignals << QString::fromLatin1(name);
+        }
+#endif
         f.changed.notify_all();
         f.changed.wait(lock, [&f] { return !f.block; });
         print = f.print;
@@ -203,6 +219,19 @@ private slots:
         QCOMPARE(Run(*worker), 0);
         QCOMPARE(m_flash->shownAfterPrint, (QList<int>{1, 2, 3}));
         QCOMPARE(m_form->Memo1->toPlainText(), QStringLiteral("step 0\nstep 1\nstep 2\n"));
+    }
+
+    // Ctrl+C, SIGTERM and SIGHUP never reach the thread of the programming
+    // call, where they would cut the library's own sleeps and reads short:
+    // the GUI thread gets them, and lets the call finish.
+    void stopSignalsStayOffTheWorker()
+    {
+#if defined(Q_OS_WIN)
+        QSKIP("POSIX signals");
+#endif
+        std::unique_ptr<TProgramThread> worker = MakeWorker(true, 1);
+        QCOMPARE(Run(*worker), 0);
+        QCOMPARE(m_flash->blockedStopSignals, QStringList({"SIGINT", "SIGTERM", "SIGHUP"}));
     }
 
     void errorInTheWorkerGivesFailure()

@@ -1,8 +1,11 @@
 // The update run's calls in order, on the threads and in the folders where
 // they belong; errors that end the run; and what the user can do meanwhile.
 
+#include "platform/state_folder.h"
+#include "tests/support/run_record_file.h"
 #include "tests/support/update_run_world.h"
 
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -24,6 +27,24 @@ int32_t ZEL_API ProgramAndRemoveTheFolder(const char*, int32_t)
     // The folder the run came from goes away while the device is programmed.
     QDir(g_removeWhileProgramming).removeRecursively();
     return 0;
+}
+
+int32_t ZEL_API RestartThatFails(const char* tag, int32_t card)
+{
+    SimFixture::Libs().cleanup_and_reset_zentu(tag, card);
+    return -10;
+}
+
+// The newest run record's text, with line feeds for line ends.
+QString NewestRecord()
+{
+    const QString folder = platform::RunRecordsFolder();
+    const QStringList records = record_file::Records(folder);
+    QFile file(QDir(folder).filePath(records.value(records.size() - 1)));
+    if (records.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll())
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\n")); // Windows' line ends
 }
 
 } // namespace
@@ -192,6 +213,48 @@ private slots:
         QCOMPARE(m_world.FlashCallsOf("DoProgramZentu").size(), 1);
         QVERIFY(Form().isVisible()); // until control is back in the message loop
         QTRY_VERIFY(!Form().isVisible());
+    }
+
+    // The close box during the first of two devices: unlike a signal it stops
+    // nothing; the second device is programmed, and the record says when the
+    // window was closed.
+    void closeDuringTheRun_goesOnAndIsRecorded()
+    {
+        QString error;
+        QVERIFY2(m_world.Start(Card("zmely_usb", 0, "11 22", {}, 300) + Card("zmely_usb", 1, "11 22", {}, 300),
+                               {".:11:22"}, error),
+                 qPrintable(error));
+        m_world.TickAndGoToUpdatePage({0, 1});
+        QTimer::singleShot(50, &Form(), [&] { Form().close(); });
+        Form().ProgramBtnClick();
+
+        QCOMPARE(Form().StatusText->text(), QStringLiteral("Success!"));
+        QCOMPARE(m_world.FlashCallsOf("DoProgramZentu").size(), 2);
+        const QString record = NewestRecord();
+        QVERIFY2(record.contains(QRegularExpression(QStringLiteral(
+                     "\nClose requested: the window was closed at [-0-9T:]+Z, during device 1 \\(serial 100000\\); "
+                     "the run went on to its end.\n"))),
+                 qPrintable(record));
+        QVERIFY(!record.contains(QStringLiteral("Stop requested")));
+        QTRY_VERIFY(!Form().isVisible());
+    }
+
+    // A restart call that fails changes neither the status nor the tones; the
+    // log says which device to plug in again.
+    void restartThatFails_isSaidInTheLog()
+    {
+        TDeviceLibs libs = SimFixture::Libs();
+        libs.cleanup_and_reset_zentu = &RestartThatFails;
+        QString error;
+        QVERIFY2(m_world.Start(Card("zmely_usb", 0, "11 22"), {".:11:22"}, error, &libs), qPrintable(error));
+        m_world.TickAndGoToUpdatePage({0});
+
+        Form().ProgramBtnClick();
+
+        QCOMPARE(Form().StatusText->text(), QStringLiteral("Success!"));
+        QCOMPARE(m_world.tones.join(' '), kSuccessTones);
+        QCOMPARE(m_world.LogLines().filter(QStringLiteral("could not be restarted")),
+                 QStringList{"Device 0 could not be restarted (result -10); unplug it and plug it in again."});
     }
 
     // The page keys of a tab control do nothing while a device is programmed:

@@ -1,33 +1,16 @@
 // The run record and history that every update run leaves, on the simulated
-// libraries without a window: what they hold for a run's outcomes, pruning,
-// and the faults that must leave the run as it was. A killed run: in
-// tst_update_run_record_killed.
+// libraries without a window: what they hold for a run's outcomes (stops,
+// restarts and the power-cycle notice among them). The record's disk
+// (faults, pruning, slowness): in tst_update_run_record_disk; a killed run:
+// in tst_update_run_record_killed.
 
-#include "platform/beep.h"
-#include "platform/state_folder.h"
-#include "tests/support/list_log.h"
-#include "tests/support/plain_run.h"
+#include "tests/support/record_world.h"
 #include "tests/support/run_record_file.h"
 #include "tests/support/sim_fixture.h"
-#include "tests/support/test_support.h"
 #include "tests/support/update_run_world.h"
-#include "update/log_join.h"
-#include "update/program_nonblocking.h"
-#include "update/run_record.h"
 #include "update/update_run.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <functional>
-#include <memory>
-
-#ifdef Q_OS_LINUX
-#include <sys/mount.h>
-#include <unistd.h>
-#endif
 
 using run_world::Card;
 
@@ -37,101 +20,23 @@ using plain_run::MakeRow;
 using plain_run::TPlainRows;
 using plain_run::TPlainView;
 using record_file::Summaries;
+using record_world::FailureLines;
 
-const QString kFailurePrefix = QStringLiteral("The run record could not be written: ");
-
-QStringList FailureLines(const QStringList& lines)
+// A restart call that reaches the device library but gets no device back.
+int32_t ZEL_API RestartThatFails(const char* tag, int32_t card)
 {
-    QStringList found;
-    for (const QString& line : lines)
-        if (line.startsWith(kFailurePrefix))
-            found << line;
-    return found;
+    SimFixture::Libs().cleanup_and_reset_zentu(tag, card);
+    return -10;
 }
 
 } // namespace
 
-class TstUpdateRunRecord : public QObject {
+class TstUpdateRunRecord : public record_world::TRecordTest {
     Q_OBJECT
-    QString m_savedDir;
-    std::unique_ptr<QTemporaryDir> m_packages;
-    std::unique_ptr<QTemporaryDir> m_state;
-    QString m_folder; // the records' folder under m_state
-    QStringList m_tones;
-    TListLog m_log;
-    QString m_mounted;
-
-    bool Start(const QString& scenario, const QStringList& packages)
-    {
-        return plain_run::Start(scenario, packages, m_packages);
-    }
-
-    // The log's lines as the memo shows them.
-    QStringList ShownLog() const
-    {
-        QStringList shown;
-        for (const QString& line : m_log.lines)
-            shown << update::ShownLogText(line);
-        return shown;
-    }
-
-    QString OnlyRecord() const
-    {
-        const QStringList records = record_file::Records(m_folder);
-        return records.size() == 1 ? QDir(m_folder).filePath(records.first()) : QString();
-    }
-
-    // A small file system of its own in place of the state folder's "zentuflash".
-    bool Mount(const QString& options, bool readOnly)
-    {
-#ifdef Q_OS_LINUX
-        const QString target = QFileInfo(m_folder).path();
-        if (::geteuid() != 0 || !QDir().mkpath(target))
-            return false;
-        if (::mount("tmpfs", QFile::encodeName(target).constData(), "tmpfs", readOnly ? MS_RDONLY : 0,
-                    options.toLatin1().constData()) != 0)
-            return false;
-        m_mounted = target;
-        return true;
-#else
-        Q_UNUSED(options);
-        Q_UNUSED(readOnly);
-        return false;
-#endif
-    }
 
 private slots:
-    void initTestCase()
-    {
-        m_savedDir = QDir::currentPath();
-    }
-
-    void init()
-    {
-        m_state = std::make_unique<QTemporaryDir>();
-        record_file::UseStateRoot(m_state->path());
-        m_folder = platform::RunRecordsFolder();
-        platform::SetBeepRecorder(
-            [this](uint32_t hz, uint32_t ms) { m_tones << QStringLiteral("%1/%2").arg(hz).arg(ms); });
-        m_log.lines.clear();
-        m_log.ended.clear();
-        update::SetLogSink(&m_log);
-    }
-
-    void cleanup()
-    {
-        update::SetLogSink(nullptr);
-        platform::SetBeepRecorder({});
-        QDir::setCurrent(m_savedDir);
-#ifdef Q_OS_LINUX
-        if (!m_mounted.isEmpty())
-            ::umount2(QFile::encodeName(m_mounted).constData(), MNT_DETACH);
-#endif
-        m_mounted.clear();
-        m_packages.reset();
-        m_state.reset();
-        m_tones.clear();
-    }
+    void init() { SetUp(); }
+    void cleanup() { TearDown(); }
 
     void stateFolderIsUnderTheTestsRoot()
     {
@@ -147,84 +52,156 @@ private slots:
     {
         QTest::addColumn<QString>("cards");
         QTest::addColumn<QStringList>("packages");
-        QTest::addColumn<QStringList>("rows"); // "card tag serial"
+        QTest::addColumn<QStringList>("rows");   // "card tag serial"
+        QTest::addColumn<int>("stopDuringCall"); // a stop request comes during that programming call; 0: none
+        QTest::addColumn<bool>("restartFails");  // every restart call returns -10
         QTest::addColumn<bool>("success");
         QTest::addColumn<QStringList>("selected");
         QTest::addColumn<QStringList>("results");
         QTest::addColumn<QStringList>("history");
+        QTest::addColumn<QStringList>("restarts"); // each history entry's restart result, "none" for no restart
+        QTest::addColumn<QStringList>("told");     // what the view was told at the end
         QTest::addColumn<int>("restarted");
 
-        const QString selected1 =
-            QStringLiteral("  1. Device 0, serial 100000, firmware 1.0.0, package 7.7.7 in mzentu");
-        const QString selected2 =
-            QStringLiteral("  2. Device 1, serial 100011, firmware 1.0.0, package 7.7.7 in mzentu");
-        const QString selected3 =
-            QStringLiteral("  3. Device 2, serial 100022, firmware 1.0.0, package 7.7.7 in mzentu");
+        const auto selected = [](int number) {
+            return QStringLiteral("  %1. Device %2, serial %3, firmware 1.0.0, package 7.7.7 in mzentu")
+                .arg(number)
+                .arg(number - 1)
+                .arg(100000 + 11 * (number - 1));
+        };
+        const auto zmely = [](int card, const QString& extra = {}) {
+            return Card("zmely_usb", card, QStringLiteral("11 %1").arg(22 + card), extra);
+        };
+        const auto history = [](int card, const QString& result, const QString& rc) {
+            return QStringLiteral("%1|Device %2|1.0.0|7.7.7|%3|%4").arg(100000 + 11 * card).arg(card).arg(result, rc);
+        };
+        const QString noNotice = QStringLiteral("Power cycle notice shown: no");
         QTest::newRow("two devices programmed")
             << Card("zmely_usb", 0, "11 22") + Card("zmell_usb", 1, "5 6 7") << QStringList{".:11:22", "tarn:5:6:7"}
-            << QStringList{"0 zmely 100000", "1 zmell 100011"} << true << QStringList{selected1, selected2}
+            << QStringList{"0 zmely 100000", "1 zmell 100011"} << 0 << false << true
+            << QStringList{selected(1), selected(2)}
             << QStringList{"  1. Device 0, serial 100000: programmed from .",
-                           "  2. Device 1, serial 100011: programmed from tarn", "Result: Success!",
-                           "Power cycle asked for: no"}
-            << QStringList{"100000|Device 0|1.0.0|7.7.7|programmed|0", "100011|Device 1|1.0.0|7.7.7|programmed|0"} << 2;
+                           "  2. Device 1, serial 100011: programmed from tarn", "Result: Success!", noNotice}
+            << QStringList{history(0, "programmed", "0"), history(1, "programmed", "0")} << QStringList{"0", "0"}
+            << QStringList{"succeeded"} << 2;
         QTest::newRow("first fails: the later ones are not programmed")
-            << Card("zmely_usb", 0, "11 22", "program_result = 5") + Card("zmely_usb", 1, "11 23") +
-                   Card("zmell_usb", 2, "5 6 7")
+            << zmely(0, "program_result = 5") + zmely(1) + Card("zmell_usb", 2, "5 6 7")
             << QStringList{".:11:22,11:23", "tarn:5:6:7"}
-            << QStringList{"0 zmely 100000", "1 zmely 100011", "2 zmell 100022"} << false
-            << QStringList{selected1, selected2, selected3}
+            << QStringList{"0 zmely 100000", "1 zmely 100011", "2 zmell 100022"} << 0 << false << false
+            << QStringList{selected(1), selected(2), selected(3)}
             << QStringList{"  1. Device 0, serial 100000: failed, return code 5",
                            "  2. Device 1, serial 100011: not programmed after an earlier failure",
                            "  3. Device 2, serial 100022: not programmed after an earlier failure", "Result: Failure!",
-                           "Power cycle asked for: no"}
-            << QStringList{"100000|Device 0|1.0.0|7.7.7|failed|5", "100011|Device 1|1.0.0|7.7.7|not-programmed|null",
-                           "100022|Device 2|1.0.0|7.7.7|not-programmed|null"}
-            << 3;
+                           noNotice}
+            << QStringList{history(0, "failed", "5"), history(1, "not-programmed", "null"),
+                           history(2, "not-programmed", "null")}
+            << QStringList{"0", "0", "0"} << QStringList() << 3;
         QTest::newRow("no fitting package")
-            << Card("zmely_usb", 0, "11 22") + Card("zmely_usb", 1, "99 99") << QStringList{"mzentu:11:22"}
-            << QStringList{"0 zmely 100000", "1 zmely 100011"} << false << QStringList{selected1, selected2}
+            << zmely(0) + Card("zmely_usb", 1, "99 99") << QStringList{"mzentu:11:22"}
+            << QStringList{"0 zmely 100000", "1 zmely 100011"} << 0 << false << false
+            << QStringList{selected(1), selected(2)}
             << QStringList{"  1. Device 0, serial 100000: programmed from mzentu",
-                           "  2. Device 1, serial 100011: no fitting package", "Result: Failure!",
-                           "Power cycle asked for: no"}
-            << QStringList{"100000|Device 0|1.0.0|7.7.7|programmed|0", "100011|Device 1|1.0.0|7.7.7|no-package|null"}
-            << 2;
-        QTest::newRow("power cycle from pcie") << Card("zmely_usb", 0, "11 22") << QStringList{"pcie:11:22"}
-                                               << QStringList{"0 zmely 100000"} << true << QStringList{selected1}
+                           "  2. Device 1, serial 100011: no fitting package", "Result: Failure!", noNotice}
+            << QStringList{history(0, "programmed", "0"), history(1, "no-package", "null")} << QStringList{"0", "0"}
+            << QStringList() << 2;
+        QTest::newRow("power cycle from pcie") << zmely(0) << QStringList{"pcie:11:22"} << QStringList{"0 zmely 100000"}
+                                               << 0 << false << true << QStringList{selected(1)}
                                                << QStringList{"  1. Device 0, serial 100000: programmed from pcie",
-                                                              "Result: Success!", "Power cycle asked for: yes"}
-                                               << QStringList{"100000|Device 0|1.0.0|7.7.7|programmed|0"} << 1;
+                                                              "Result: Success!", "Power cycle notice shown: yes"}
+                                               << QStringList{history(0, "programmed", "0")} << QStringList{"0"}
+                                               << QStringList{"succeeded, power cycle"} << 1;
+        QTest::newRow("a card programmed from pcie, then a later device fails: the notice all the same")
+            << zmely(0) + zmely(1, "program_result = 5") << QStringList{"pcie:11:22", ".:11:23"}
+            << QStringList{"0 zmely 100000", "1 zmely 100011"} << 0 << false << false
+            << QStringList{selected(1), selected(2)}
+            << QStringList{"  1. Device 0, serial 100000: programmed from pcie",
+                           "  2. Device 1, serial 100011: failed, return code 5", "Result: Failure!",
+                           "Power cycle notice shown: yes"}
+            << QStringList{history(0, "programmed", "0"), history(1, "failed", "5")} << QStringList{"0", "0"}
+            << QStringList{"failed, power cycle"} << 2;
+        QTest::newRow("a pcie package found, the card never reached: no notice")
+            << zmely(0, "program_result = 5") + zmely(1) << QStringList{".:11:22", "pcie:11:23"}
+            << QStringList{"0 zmely 100000", "1 zmely 100011"} << 0 << false << false
+            << QStringList{selected(1), selected(2)}
+            << QStringList{"  1. Device 0, serial 100000: failed, return code 5",
+                           "  2. Device 1, serial 100011: not programmed after an earlier failure", "Result: Failure!",
+                           noNotice}
+            << QStringList{history(0, "failed", "5"), history(1, "not-programmed", "null")} << QStringList{"0", "0"}
+            << QStringList() << 2;
+        const QString stopDuring2 = QStringLiteral(
+            "Stop requested: SIGTERM at 2026-12-16T14:03:22Z, during device 2 (serial 100011); the device being "
+            "programmed was finished, and no further device was started.");
+        QTest::newRow("stop during device 2 of 5: the rest not started, all restarted")
+            << zmely(0) + zmely(1) + zmely(2) + zmely(3) + zmely(4) << QStringList{".:11:22,11:23,11:24,11:25,11:26"}
+            << QStringList{"0 zmely 100000", "1 zmely 100011", "2 zmely 100022", "3 zmely 100033", "4 zmely 100044"}
+            << 2 << false << false << QStringList{selected(1), selected(2), selected(3), selected(4), selected(5)}
+            << QStringList{"  1. Device 0, serial 100000: programmed from .",
+                           "  2. Device 1, serial 100011: programmed from .",
+                           "  3. Device 2, serial 100022: not started: the run was stopped",
+                           "  4. Device 3, serial 100033: not started: the run was stopped",
+                           "  5. Device 4, serial 100044: not started: the run was stopped",
+                           stopDuring2,
+                           "Result: Failure!",
+                           noNotice}
+            << QStringList{history(0, "programmed", "0"), history(1, "programmed", "0"), history(2, "stopped", "null"),
+                           history(3, "stopped", "null"), history(4, "stopped", "null")}
+            << QStringList{"0", "0", "0", "0", "0"} << QStringList() << 5;
+        QTest::newRow("stop during the last device: nothing left out, the stop recorded")
+            << zmely(0) + zmely(1) << QStringList{".:11:22,11:23"} << QStringList{"0 zmely 100000", "1 zmely 100011"}
+            << 2 << false << true << QStringList{selected(1), selected(2)}
+            << QStringList{"  1. Device 0, serial 100000: programmed from .",
+                           "  2. Device 1, serial 100011: programmed from .", stopDuring2, "Result: Success!",
+                           noNotice}
+            << QStringList{history(0, "programmed", "0"), history(1, "programmed", "0")} << QStringList{"0", "0"}
+            << QStringList{"succeeded"} << 2;
+        QTest::newRow("restart returns -10: programmed, the restart not claimed")
+            << zmely(0) << QStringList{".:11:22"} << QStringList{"0 zmely 100000"} << 0 << true << true
+            << QStringList{selected(1)}
+            << QStringList{"  1. Device 0, serial 100000: programmed from .; restart failed (result -10)",
+                           "Result: Success!", noNotice}
+            << QStringList{history(0, "programmed", "0")} << QStringList{"-10"} << QStringList{"succeeded"} << 1;
         const QString stoppedByError = QStringLiteral(
             "Stopped by an error: The card number \"x\" of a device row is not a number; the run stopped there.");
         QTest::newRow("an error stops the run")
-            << Card("zmely_usb", 0, "11 22") + Card("zmely_usb", 1, "11 23") << QStringList{".:11:22,11:23"}
-            << QStringList{"0 zmely 100000", "x zmely 100011"} << false
-            << QStringList{selected1,
+            << zmely(0) + zmely(1) << QStringList{".:11:22,11:23"} << QStringList{"0 zmely 100000", "x zmely 100011"}
+            << 0 << false << false
+            << QStringList{selected(1),
                            QStringLiteral("  2. Device x, serial 100011, firmware 1.0.0, package 7.7.7 in mzentu")}
             << QStringList{"  1. Device 0, serial 100000: programmed from .",
                            "  2. Device x, serial 100011: not programmed: an error stopped the run", stoppedByError,
-                           "Result: Failure!", "Power cycle asked for: no"}
-            << QStringList{"100000|Device 0|1.0.0|7.7.7|programmed|0", "100011|Device x|1.0.0|7.7.7|stopped|null"} << 0;
+                           "Result: Failure!", noNotice}
+            << QStringList{history(0, "programmed", "0"), "100011|Device x|1.0.0|7.7.7|stopped|null"}
+            << QStringList{"none", "none"} << QStringList() << 0;
     }
 
     // The record holds the header with the selected rows, the log exactly as
-    // the memo shows it, and each device's result; the history a line each.
+    // the memo shows it, and each device's result; the history a line each,
+    // with the restart's result once the devices are restarted.
     void outcomes()
     {
         QFETCH(QString, cards);
         QFETCH(QStringList, packages);
         QFETCH(QStringList, rows);
+        QFETCH(int, stopDuringCall);
+        QFETCH(bool, restartFails);
         QFETCH(bool, success);
         QFETCH(QStringList, selected);
         QFETCH(QStringList, results);
         QFETCH(QStringList, history);
+        QFETCH(QStringList, restarts);
+        QFETCH(QStringList, told);
         QFETCH(int, restarted);
         QVERIFY2(Start(cards, packages), qPrintable(SimFixture::LastError()));
         TPlainRows plainRows;
         for (const QString& row : rows)
             plainRows.rows << MakeRow(row);
         TPlainView view;
+        view.stopDuringCall = stopDuringCall;
+        TDeviceLibs libs = SimFixture::Libs();
+        if (restartFails)
+            libs.cleanup_and_reset_zentu = &RestartThatFails;
 
-        QCOMPARE(update::RunUpdate(SimFixture::Libs(), plainRows, view), success);
+        QCOMPARE(update::RunUpdate(libs, plainRows, view), success);
 
         const QString path = OnlyRecord();
         QVERIFY2(!path.isEmpty(), qPrintable(record_file::Records(m_folder).join(QLatin1Char(','))));
@@ -240,11 +217,20 @@ private slots:
         QCOMPARE(record.results.mid(1, results.size()), results);
         QVERIFY(record.results.last().startsWith(QStringLiteral("Ended: ")));
         QCOMPARE(Summaries(m_folder), history);
-        for (const QJsonObject& entry : record_file::History(m_folder))
+        QStringList restartResults;
+        for (const QJsonObject& entry : record_file::History(m_folder)) {
             QCOMPARE(entry.value(QStringLiteral("record")).toString(), QFileInfo(path).fileName());
+            const QJsonValue restart = entry.value(QStringLiteral("restart_result"));
+            restartResults << (restart.isDouble() ? QString::number(restart.toInt()) : QStringLiteral("none"));
+        }
+        QCOMPARE(restartResults, restarts);
+        QCOMPARE(view.results, told);
         QCOMPARE(SimFixture::Calls(QStringLiteral("cleanup_and_reset_zentu")).size() +
                      SimFixture::Calls(QStringLiteral("cleanup_and_reset")).size(),
                  restarted);
+        // Stopped: no library call at all for the devices after the request.
+        if (stopDuringCall > 0)
+            QCOMPARE(SimFixture::Calls(QStringLiteral("GetEanZentu")).size(), stopDuringCall);
         QVERIFY(FailureLines(m_log.lines).isEmpty());
         QVERIFY(update::LogSink() == &m_log); // handed back after the run
     }
@@ -272,130 +258,6 @@ private slots:
         QCOMPARE(record.log, shown);
         QVERIFY(record.log.contains(imageLine));
         QCOMPARE(Summaries(m_folder), QStringList{"100000|Device 0|1.0.0|7.7.7|failed|-22"});
-    }
-
-    void faults_data()
-    {
-        QTest::addColumn<QString>("fault");
-        QTest::addColumn<QString>("reason"); // a part of the line's reason
-        QTest::newRow("a file in place of the folder") << "file as folder"
-                                                       << "a file is in place of the folder";
-        QTest::newRow("a file in place of its parent") << "file as parent"
-                                                       << "the folder cannot be created";
-        QTest::newRow("record removed during the run") << "removed"
-                                                       << "was removed during the run";
-        QTest::newRow("read-only file system") << "read-only tmpfs"
-                                               << "the folder cannot be created";
-        QTest::newRow("full disk") << "full tmpfs"
-                                   << "No space left on device";
-    }
-
-    // However the record fails, the run goes as it would have: same result,
-    // same tones, and the log has the same lines plus one saying why.
-    void faults()
-    {
-        QFETCH(QString, fault);
-        QFETCH(QString, reason);
-        const QString cards = Card("zmely_usb", 0, "11 22", "program_blocks = 200") +
-                              Card("zmell_usb", 1, "5 6 7", "program_blocks = 200");
-        const QStringList packages = {".:11:22", "tarn:5:6:7"};
-        TPlainRows rows;
-        rows.rows = {MakeRow(QStringLiteral("0 zmely 100000")), MakeRow(QStringLiteral("1 zmell 100011"))};
-
-        // The same run with a good record, for comparison.
-        QVERIFY(Start(cards, packages));
-        TPlainView goodView;
-        QVERIFY(update::RunUpdate(SimFixture::Libs(), rows, goodView));
-        const QStringList goodLog = m_log.lines;
-        const QStringList goodTones = m_tones;
-        m_log.lines.clear();
-        m_tones.clear();
-        const QString base = QFileInfo(m_folder).path(); // ".../zentuflash", the folder above "runs"
-        QVERIFY(QDir(base).removeRecursively());
-
-        TPlainView view;
-        bool removed = false;
-        if (fault == QLatin1String("file as folder")) {
-            QVERIFY(QDir().mkpath(base));
-            QFile file(m_folder);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        } else if (fault == QLatin1String("file as parent")) {
-            QFile file(base);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        } else if (fault == QLatin1String("removed")) {
-            view.whileProgramming = [this, &removed] {
-                for (const QString& name : record_file::Records(m_folder))
-                    removed = QFile::remove(QDir(m_folder).filePath(name)) || removed;
-            };
-        } else if (fault == QLatin1String("read-only tmpfs")) {
-            if (!Mount(QStringLiteral("size=64k"), true))
-                QSKIP("mounting a file system needs root on Linux");
-        } else if (fault == QLatin1String("full tmpfs")) {
-            if (!Mount(QStringLiteral("size=16k"), false))
-                QSKIP("mounting a file system needs root on Linux");
-            // Room for the header and a little of the log only.
-            QVERIFY(QDir().mkpath(m_folder));
-            QFile filler(base + QStringLiteral("/filler"));
-            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-            const QByteArray block(1024, 'x');
-            while (filler.write(block) == block.size()) {}
-            QVERIFY(filler.resize(filler.size() - 4096));
-        }
-        QVERIFY(SimFixture::Reset(cards));
-
-        QVERIFY(update::RunUpdate(SimFixture::Libs(), rows, view));
-        if (fault == QLatin1String("removed") && !removed)
-            QSKIP("this system keeps a file that is open from being removed");
-
-        const QStringList failures = FailureLines(m_log.lines);
-        QCOMPARE(failures.size(), 1);
-        QVERIFY2(failures.first().contains(reason), qPrintable(failures.first()));
-        QVERIFY(failures.first().endsWith(QLatin1Char('.')));
-        QStringList withoutFailure = m_log.lines;
-        withoutFailure.removeAll(failures.first());
-        QCOMPARE(withoutFailure, goodLog);
-        QCOMPARE(m_tones, goodTones);
-        QCOMPARE(view.results, QStringList{"succeeded"});
-        QCOMPARE(QDir::currentPath(), m_packages->path());
-    }
-
-    // The newest 100 records stay, whatever else lies in the folder; the
-    // history is kept whole.
-    void pruning()
-    {
-        QVERIFY(QDir().mkpath(m_folder));
-        const QDir dir(m_folder);
-        QStringList old;
-        for (int i = 0; i < 104; ++i)
-            old << QStringLiteral("2020-01-01T00-%1-%2Z.log")
-                       .arg(i / 60, 2, 10, QLatin1Char('0'))
-                       .arg(i % 60, 2, 10, QLatin1Char('0'));
-        old.insert(1, QStringLiteral("2020-01-01T00-00-00Z-2.log")); // a second run in the same second
-        for (const QString& name : old + QStringList{"notes.log", "2020-01-01.log"}) {
-            QFile file(dir.filePath(name));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
-        QFile history(dir.filePath(update::kHistoryFile));
-        QVERIFY(history.open(QIODevice::WriteOnly));
-        QByteArray earlier;
-        for (int i = 0; i < 150; ++i)
-            earlier += "{\"serial\":\"" + QByteArray::number(i) + "\"}\n";
-        history.write(earlier);
-        history.close();
-
-        QVERIFY(Start(Card("zmely_usb", 0, "11 22"), {".:11:22"}));
-        TPlainRows rows;
-        rows.rows << MakeRow(QStringLiteral("0 zmely 100000"));
-        TPlainView view;
-        QVERIFY(update::RunUpdate(SimFixture::Libs(), rows, view));
-
-        const QStringList records = record_file::Records(m_folder);
-        QCOMPARE(records.size(), update::kKeptRecords);
-        QCOMPARE(records.mid(0, 99), old.mid(6)); // the six oldest went, the "-2" one second among them
-        QVERIFY(!records.last().startsWith(QStringLiteral("2020")));
-        QVERIFY(dir.exists(QStringLiteral("notes.log")));
-        QVERIFY(dir.exists(QStringLiteral("2020-01-01.log")));
-        QCOMPARE(record_file::History(m_folder).size(), 151);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "update/program_thread.h"
 
+#include "platform/stop_requests.h"
 #include "update/gui_handover.h"
 #include "update/log_relay.h"
 
@@ -53,6 +54,10 @@ bool TProgramThread::Gone() const
 
 void TProgramThread::run()
 {
+    // Ctrl+C, SIGTERM and SIGHUP go to the application's thread, which lets
+    // this call finish; here they would cut the library's own sleeps and
+    // reads short (EINTR).
+    platform::KeepStopRequestsOffThisThread();
     Execute();
     m_executed = true;
     update::gui_handover::Wake();

@@ -14,12 +14,12 @@ namespace {
 const QRegularExpression& RecordNamePattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral(R"(^(\d{4}-\d{2}-\d{2}T\d{2}-\d{2}-\d{2}Z)(?:-(\d+))?\.log$)"));
+        QStringLiteral(R"(^(\d{4}-\d{2}-\d{2}T\d{2}-\d{2}-\d{2}Z)(?:[-_](\d+))?\.log$)"));
     return pattern;
 }
 
 // Orders records by their start, then by their attempt within that second
-// (a plain name order puts "...Z-2.log" before "...Z.log").
+// (a plain name order puts an earlier version's "...Z-2.log" before "...Z.log").
 struct TRecordKey {
     QString stamp;
     int attempt = 1;
@@ -57,7 +57,9 @@ QByteArray LogFileBytes(const QString& text)
 QString RecordFileName(const QDateTime& start, int attempt)
 {
     const QString stamp = start.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH-mm-ssZ"));
-    return attempt <= 1 ? stamp + QStringLiteral(".log") : QStringLiteral("%1-%2.log").arg(stamp).arg(attempt);
+    // '_' sorts after '.', so "...Z_02.log" comes after "...Z.log" by plain name too.
+    return attempt <= 1 ? stamp + QStringLiteral(".log")
+                        : QStringLiteral("%1_%2.log").arg(stamp).arg(attempt, 2, 10, QLatin1Char('0'));
 }
 
 QStringList RecordFiles(const QString& folder)
@@ -75,9 +77,11 @@ QStringList RecordFiles(const QString& folder)
     return names;
 }
 
-QStringList PruneRecords(const QString& folder, int keep)
+QStringList PruneRecords(const QString& folder, int keep, const QString& spared)
 {
-    const QStringList records = RecordFiles(folder);
+    QStringList records = RecordFiles(folder);
+    if (records.removeAll(spared) > 0)
+        --keep;
     QStringList kept;
     const QDir dir(folder);
     for (qsizetype i = 0; i < records.size() - keep; ++i) {

@@ -19,16 +19,20 @@ QByteArray LineEnd();
 QByteArray LogFileBytes(const QString& text);
 
 // "2026-12-16T14-03-22Z.log" for that moment (UTC, to the second); attempt 2
-// and on give "2026-12-16T14-03-22Z-2.log", for runs within one second.
+// and on give "2026-12-16T14-03-22Z_02.log", for runs within one second: the
+// names sort in the order the runs started, also by plain name.
 QString RecordFileName(const QDateTime& start, int attempt = 1);
+// How many runs in one second get a name of their own.
+constexpr int kNameAttempts = 99;
 
-// The run records in folder (names of the form above; other files are not
-// records), oldest first.
+// The run records in folder (names of the form above, and "...Z-2.log" as
+// earlier versions named them; other files are not records), oldest first.
 QStringList RecordFiles(const QString& folder);
 
-// Removes the oldest records until keep are left. Gives the names that could
-// not be removed.
-QStringList PruneRecords(const QString& folder, int keep = kKeptRecords);
+// Removes the oldest records until keep are left, never the record named
+// spared (the run's own, which a clock set back would name as the oldest).
+// Gives the names that could not be removed.
+QStringList PruneRecords(const QString& folder, int keep = kKeptRecords, const QString& spared = QString());
 
 // Makes the folder with its parents; false with a reason.
 bool MakeFolder(const QString& folder, QString& reason);

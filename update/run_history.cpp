@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <algorithm>
 
 namespace update {
 
@@ -21,8 +24,12 @@ constexpr TResultName kResultNames[] = {
     {TDeviceResult::NotProgrammedAfterFailure, "not-programmed", "not programmed after an earlier failure"},
     {TDeviceResult::NoFittingPackage, "no-package", "no fitting package"},
     {TDeviceResult::NoLibrary, "no-library", "not programmed: its driver belongs to neither flashing library"},
+    // One key for both ways a run can stop; the history's text tells them by the first.
+    {TDeviceResult::NotStarted, "stopped", "not started: the run was stopped"},
     {TDeviceResult::Stopped, "stopped", "not programmed: an error stopped the run"},
 };
+
+const QString kRestartResult = QStringLiteral("restart_result");
 
 const TResultName& NameOf(TDeviceResult result)
 {
@@ -93,6 +100,8 @@ QByteArray HistoryLine(const THistoryEntry& entry)
                        {QStringLiteral("result"), ResultKey(entry.result)},
                        {QStringLiteral("return_code"), entry.returnCode ? QJsonValue(*entry.returnCode) : QJsonValue()},
                        {QStringLiteral("record"), entry.record}};
+    if (entry.restartResult)
+        object.insert(kRestartResult, *entry.restartResult);
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -131,6 +140,13 @@ QList<QJsonObject> ReadHistory(const QString& path, const std::optional<QString>
             return entries;
     }
     const QByteArray text = file.readAll();
+    // A device's second line of a run goes into its first: the earliest line of
+    // the same record and serial that has no restart result yet.
+    const auto key = [](const QJsonObject& object, const std::optional<qlonglong>& serial) {
+        return object.value(QStringLiteral("record")).toString() + QLatin1Char('|') +
+               (serial ? QString::number(*serial) : object.value(QStringLiteral("serial")).toString());
+    };
+    QHash<QString, QList<qsizetype>> awaitingRestart; // by key, in file order
     qsizetype start = 0;
     for (qsizetype end = text.indexOf('\n'); end >= 0; start = end + 1, end = text.indexOf('\n', start)) {
         QJsonParseError error{};
@@ -143,8 +159,17 @@ QList<QJsonObject> ReadHistory(const QString& path, const std::optional<QString>
             continue;
         if (lineSerial)
             object.insert(QStringLiteral("serial"), *lineSerial);
-        entries.prepend(object);
+        const QJsonValue restart = object.value(kRestartResult);
+        QList<qsizetype>& waiting = awaitingRestart[key(object, lineSerial)];
+        if (restart.isDouble() && !waiting.isEmpty()) {
+            entries[waiting.takeFirst()].insert(kRestartResult, restart);
+            continue;
+        }
+        if (!restart.isDouble())
+            waiting.append(entries.size());
+        entries.append(object);
     }
+    std::reverse(entries.begin(), entries.end());
     return entries;
 }
 
@@ -157,6 +182,9 @@ QStringList HistoryText(const QList<QJsonObject>& entries)
         const QJsonValue code = entry.value(QStringLiteral("return_code"));
         if (code.isDouble() && code.toInt() != 0)
             result += QStringLiteral(" (return code %1)").arg(code.toInt());
+        const QJsonValue restart = entry.value(kRestartResult);
+        if (restart.isDouble() && restart.toInt() != 0)
+            result += QStringLiteral("; restart failed (result %1)").arg(restart.toInt());
         const QString package = text("package_version").isEmpty() ? QStringLiteral("?") : text("package_version");
         const QJsonValue serial = entry.value(QStringLiteral("serial"));
         lines << QStringLiteral("%1  serial %2  %3  %4 -> %5  %6  [%7]")

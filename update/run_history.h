@@ -4,6 +4,10 @@
 // a JSON number, as in zentuflash's other output. Each line is
 // written whole with its line feed in one write, so a program that stops
 // mid-write leaves at most one partial last line, which readers skip.
+// A device's line is written as soon as its programming steps are over, so a
+// program that is killed later keeps it; what the run learns of the device
+// afterwards (its restart) comes as a second line of the same device and
+// record, which readers merge into the first.
 
 #include <QJsonObject>
 #include <QList>
@@ -23,6 +27,7 @@ enum class TDeviceResult {
     NoFittingPackage,          // no package fitted it
     NoLibrary,                 // its driver belongs to neither flashing library
     Stopped,                   // an error ended the run before it was programmed
+    NotStarted,                // a stop request ended the run before it was started
 };
 
 // The result as the history file spells it ("programmed", "failed", ...).
@@ -37,8 +42,9 @@ struct THistoryEntry {
     QString firmwareBefore;
     QString packageVersion;
     TDeviceResult result = TDeviceResult::Programmed;
-    std::optional<int> returnCode; // the programming call's, when it was made
-    QString record;                // the run record's file name
+    std::optional<int> returnCode;    // the programming call's, when it was made
+    QString record;                   // the run record's file name
+    std::optional<int> restartResult; // the restart call's; set on the device's second line only
 };
 
 // The entry as one line of the file, with its line feed.
@@ -53,12 +59,13 @@ bool AppendHistory(const QString& folder, const THistoryEntry& entry, QString& r
 // given (compared as numbers). Lines without their line feed (one being
 // written, or cut off) and lines that are not a JSON object are skipped. A
 // serial is a number in the entries given, also from lines that hold it as a
-// text, as histories written before did. A missing file is an empty history;
-// an unreadable one gives an empty list and the reason (without the path).
+// text, as histories written before did. A device's second line of a run adds
+// its "restart_result" to the first. A missing file is an empty history; an
+// unreadable one gives an empty list and the reason (without the path).
 QList<QJsonObject> ReadHistory(const QString& path, const std::optional<QString>& serial, QString* reason = nullptr);
 
 // One line of text per entry, for people: time, serial, device, versions,
-// result and the record's name.
+// result (and a restart that failed) and the record's name.
 QStringList HistoryText(const QList<QJsonObject>& entries);
 // The entries as one JSON array, indented.
 QByteArray HistoryJson(const QList<QJsonObject>& entries);

@@ -3,10 +3,13 @@
 #include "packages/firmware_folder.h"
 #include "platform/working_dir.h"
 #include "update/record_files.h"
+#include "update/record_sink.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 #ifndef ZF_VERSION
 #define ZF_VERSION ""
@@ -16,8 +19,19 @@ namespace update {
 
 namespace {
 
-// Most runs pick a name that is free at once; a few runs in one second take the next.
-constexpr int kNameAttempts = 100;
+std::mutex g_hookMutex;
+std::function<void()> g_writeHook;
+
+void RunWriteHook()
+{
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(g_hookMutex);
+        hook = g_writeHook;
+    }
+    if (hook)
+        hook();
+}
 
 QString Now()
 {
@@ -50,48 +64,23 @@ QString RowLine(int number, const TRunRowData& data)
              Shown(packages::ShownFolderName(data.packageFolder)));
 }
 
-// The installed log sink with the record beside it: every line the sink gets,
-// the record gets too, in the form the memo shows it.
-class TRecordSink final : public TLogSink {
-public:
-    TRecordSink(TLogSink* inner, TRunRecord& record) : m_inner(inner), m_record(record) {}
-    int LineCount() const override { return m_inner != nullptr ? m_inner->LineCount() : m_lines; }
-    void ContinueLastLine(const QString& text) override
-    {
-        if (m_inner != nullptr)
-            m_inner->ContinueLastLine(text);
-        m_record.LogContinue(text);
-    }
-    void AppendLine(const QString& line) override
-    {
-        if (m_inner != nullptr)
-            m_inner->AppendLine(line);
-        ++m_lines;
-        m_record.LogLine(line);
-    }
-    void LineEnded() override
-    {
-        if (m_inner != nullptr)
-            m_inner->LineEnded();
-    }
-    void ProgressShown() override
-    {
-        if (m_inner != nullptr)
-            m_inner->ProgressShown();
-    }
-    void LineShown() override
-    {
-        if (m_inner != nullptr)
-            m_inner->LineShown();
-    }
-
-private:
-    TLogSink* m_inner;
-    TRunRecord& m_record;
-    int m_lines = 0;
-};
+QString ResultText(TDeviceResult result, const QString& folder, std::optional<int32_t> rc)
+{
+    QString text = ResultWords(result);
+    if (result == TDeviceResult::Programmed)
+        text += QStringLiteral(" from ") + folder;
+    if (result == TDeviceResult::Failed && rc)
+        text += QStringLiteral(", return code %1").arg(*rc);
+    return text;
+}
 
 } // namespace
+
+void SetRecordWriteHook(std::function<void()> hook)
+{
+    std::lock_guard lock(g_hookMutex);
+    g_writeHook = std::move(hook);
+}
 
 QString RecordFailureLine(const QString& reason)
 {
@@ -106,11 +95,14 @@ TRunRecord::TRunRecord(const TRunRows& rows, const QString& folder)
       m_folder(folder),
       m_start(QDateTime::currentDateTimeUtc()),
       m_sinkBefore(LogSink()),
-      m_sink(std::make_unique<TRecordSink>(m_sinkBefore, *this))
+      m_sink(std::make_unique<TCopyingSink>(
+          m_sinkBefore, [this](const QString& line) { LogLine(line); },
+          [this](const QString& text) { LogContinue(text); }))
 {
     SetLogSink(m_sink.get());
     if (Open(folder)) {
-        PruneRecords(folder);
+        m_writer = std::make_unique<TQueuedWriter>();
+        PruneRecords(folder, kKeptRecords, QFileInfo(m_path).fileName());
         WriteHeader(rows);
     }
     ShowFailure();
@@ -120,6 +112,7 @@ TRunRecord::~TRunRecord()
 {
     if (LogSink() == m_sink.get())
         SetLogSink(m_sinkBefore);
+    m_writer.reset(); // writes what is still queued
 }
 
 bool TRunRecord::Open(const QString& folder)
@@ -132,8 +125,10 @@ bool TRunRecord::Open(const QString& folder)
     const QDir dir(folder);
     for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
         m_file.setFileName(dir.filePath(RecordFileName(m_start, attempt)));
-        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+            m_path = m_file.fileName();
             return true;
+        }
         if (!m_file.exists())
             break; // not taken by another record: the folder refuses it
     }
@@ -163,25 +158,26 @@ void TRunRecord::WriteHeader(const TRunRows& rows)
 
 void TRunRecord::Write(const QString& text)
 {
-    WriteBytes(LogFileBytes(text));
-}
-
-void TRunRecord::WriteBytes(const QByteArray& bytes)
-{
-    if (m_failed || !m_file.isOpen())
+    if (m_writer == nullptr || Failed())
         return;
-    // Unbuffered: each piece is with the system when write returns, so a
-    // program killed now leaves what the log has shown. A short write (a disk
-    // that just filled) is tried on, which then gives the system's reason.
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 written = m_file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0) {
-            Fail(QDir::toNativeSeparators(m_file.fileName()) + QStringLiteral(": ") + m_file.errorString());
+    // Converted here, written there: the writer gets bytes that nothing else shares.
+    m_writer->Post([this, bytes = LogFileBytes(text)] {
+        if (Failed())
             return;
+        RunWriteHook();
+        // Unbuffered: each piece is with the system when write returns, so a
+        // program killed now leaves what the log has shown. A short write (a
+        // disk that just filled) is tried on, which then gives the system's reason.
+        qint64 done = 0;
+        while (done < bytes.size()) {
+            const qint64 written = m_file.write(bytes.constData() + done, bytes.size() - done);
+            if (written <= 0) {
+                Fail(QDir::toNativeSeparators(m_path) + QStringLiteral(": ") + m_file.errorString());
+                return;
+            }
+            done += written;
         }
-        done += written;
-    }
+    });
 }
 
 void TRunRecord::LogLine(const QString& line)
@@ -219,33 +215,46 @@ void TRunRecord::DeviceBegins(int row)
     m_devices.append(device);
 }
 
-void TRunRecord::Programmed(int32_t rc)
-{
-    if (!m_devices.isEmpty())
-        m_devices.last().rc = rc;
-}
-
-void TRunRecord::DeviceEnds(TFamily family, TPackageFit fit)
+void TRunRecord::DeviceEnds(const TDeviceReport& report, TPackageFit fit)
 {
     if (m_devices.isEmpty())
         return;
     TDevice& device = m_devices.last();
     device.ended = true;
     device.folder = FolderName(fit);
-    if (family == TFamily::None)
-        device.result = TDeviceResult::NoLibrary;
-    else if (fit == TPackageFit::None)
-        device.result = TDeviceResult::NoFittingPackage;
-    else if (device.rc)
-        device.result = *device.rc == 0 ? TDeviceResult::Programmed : TDeviceResult::Failed;
-    else
-        device.result = TDeviceResult::NotProgrammedAfterFailure;
-    WriteHistory(device);
+    device.result = report.result;
+    device.rc = report.programResult;
+    WriteHistory(HistoryEntry(device));
     CheckStillThere();
     ShowFailure();
 }
 
-void TRunRecord::Finish(const QString& resultText, bool powerCycle, const QString& error)
+void TRunRecord::Requested(const TStopRequest& request, const QString& during)
+{
+    const QString when = request.when.toUTC().toString(Qt::ISODate);
+    if (request.stopsRun)
+        m_requests << QStringLiteral("Stop requested: %1 at %2, %3; the device being programmed was finished, and no "
+                                     "further device was started.")
+                          .arg(request.who, when, during);
+    else
+        m_requests << QStringLiteral("Close requested: %1 at %2, %3; the run went on to its end.")
+                          .arg(request.who, when, during);
+}
+
+void TRunRecord::Restarted(int row, int32_t result)
+{
+    const auto device = std::find_if(m_devices.begin(), m_devices.end(), [row](const TDevice& candidate) {
+        return candidate.row == row && candidate.ended && !candidate.restartResult;
+    });
+    if (device == m_devices.end())
+        return;
+    device->restartResult = result;
+    THistoryEntry entry = HistoryEntry(*device);
+    entry.restartResult = result;
+    WriteHistory(entry);
+}
+
+void TRunRecord::Finish(const QString& resultText, bool powerCycleNotice, const QString& error)
 {
     // Rows ticked at the start that an error kept the run from: stopped too.
     if (!error.isNull()) {
@@ -258,37 +267,39 @@ void TRunRecord::Finish(const QString& resultText, bool powerCycle, const QStrin
     }
     for (const TDevice& device : m_devices) {
         if (!device.ended)
-            WriteHistory(device);
+            WriteHistory(HistoryEntry(device));
     }
     CheckStillThere();
     CloseLog();
     QString end = QStringLiteral("\nResults:\n");
     int number = 0;
     for (const TDevice& device : m_devices) {
-        QString result = ResultWords(device.result);
-        if (device.result == TDeviceResult::Programmed)
-            result += QStringLiteral(" from ") + device.folder;
-        if (device.result == TDeviceResult::Failed)
-            result += QStringLiteral(", return code %1").arg(*device.rc);
+        QString result = ResultText(device.result, device.folder, device.rc);
+        if (device.restartResult && *device.restartResult != 0)
+            result += QStringLiteral("; restart failed (result %1)").arg(*device.restartResult);
         end += QStringLiteral("  %1. %2, serial %3: %4\n")
                    .arg(++number)
                    .arg(Shown(device.data.device), Shown(device.data.serial), result);
     }
     if (number == 0)
         end += QStringLiteral("  none\n");
+    for (const QString& request : m_requests)
+        end += request + QLatin1Char('\n');
     if (!error.isNull())
         end += QStringLiteral("Stopped by an error: %1\n").arg(error);
     end += QStringLiteral("Result: %1\n").arg(resultText);
-    end += QStringLiteral("Power cycle asked for: %1\n").arg(powerCycle ? QStringLiteral("yes") : QStringLiteral("no"));
+    end += QStringLiteral("Power cycle notice shown: %1\n")
+               .arg(powerCycleNotice ? QStringLiteral("yes") : QStringLiteral("no"));
     end += QStringLiteral("Ended: %1\n").arg(Now());
     Write(end);
+    // The record is whole before the run says its result.
+    if (m_writer != nullptr)
+        m_writer->Drain();
     ShowFailure();
 }
 
-void TRunRecord::WriteHistory(const TDevice& device)
+THistoryEntry TRunRecord::HistoryEntry(const TDevice& device) const
 {
-    if (m_failed || !m_file.isOpen())
-        return;
     THistoryEntry entry;
     entry.time = Now();
     entry.serial = device.data.serial;
@@ -298,10 +309,21 @@ void TRunRecord::WriteHistory(const TDevice& device)
     entry.result = device.result;
     if (device.rc)
         entry.returnCode = *device.rc;
-    entry.record = QFileInfo(m_file.fileName()).fileName();
-    QString reason;
-    if (!AppendHistory(m_folder, entry, reason))
-        Fail(reason);
+    entry.record = QFileInfo(m_path).fileName();
+    return entry;
+}
+
+void TRunRecord::WriteHistory(const THistoryEntry& entry)
+{
+    if (m_writer == nullptr || Failed())
+        return;
+    m_writer->Post([this, entry] {
+        if (Failed())
+            return;
+        QString reason;
+        if (!AppendHistory(m_folder, entry, reason))
+            Fail(reason);
+    });
 }
 
 void TRunRecord::CheckStillThere()
@@ -309,28 +331,45 @@ void TRunRecord::CheckStillThere()
     // A record removed while it is open takes further writes without
     // complaint (Linux) or vanishes when it is closed (Windows); either way it
     // can no longer be opened by its name.
-    if (m_failed || !m_file.isOpen())
+    if (m_writer == nullptr || Failed())
         return;
-    QFile probe(m_file.fileName());
-    if (!probe.open(QIODevice::ReadOnly))
-        Fail(QDir::toNativeSeparators(m_file.fileName()) + QStringLiteral(" was removed during the run"));
+    m_writer->Post([this] {
+        if (Failed())
+            return;
+        QFile probe(m_path);
+        if (!probe.open(QIODevice::ReadOnly))
+            Fail(QDir::toNativeSeparators(m_path) + QStringLiteral(" was removed during the run"));
+    });
 }
 
 void TRunRecord::Fail(const QString& reason)
 {
+    std::lock_guard lock(m_failureMutex);
     if (m_failed)
         return;
     m_failed = true;
     m_failureReason = reason;
 }
 
+bool TRunRecord::Failed() const
+{
+    std::lock_guard lock(m_failureMutex);
+    return m_failed;
+}
+
 void TRunRecord::ShowFailure()
 {
-    // Shown between the library's texts, never inside one of its lines.
-    if (!m_failed || m_failureShown)
-        return;
-    m_failureShown = true;
-    AppendLogLine(RecordFailureLine(m_failureReason));
+    // Shown between the library's texts, never inside one of its lines. What
+    // the writer has not reached yet shows at a later point.
+    QString reason;
+    {
+        std::lock_guard lock(m_failureMutex);
+        if (!m_failed || m_failureShown)
+            return;
+        m_failureShown = true;
+        reason = m_failureReason;
+    }
+    AppendLogLine(RecordFailureLine(reason));
 }
 
 } // namespace update

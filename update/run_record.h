@@ -2,10 +2,13 @@
 // The record of one update run: a text file in the run records' folder, named
 // by the run's start, written as the run goes (header at the start, the log's
 // lines as they arrive, the results at the end), and a history line per
-// device. A record never disturbs the run: when it cannot be written, the log
-// gets one line saying why, and the run goes on as it would have.
+// device. A record never disturbs the run: it is written by a writer of its
+// own, so a slow or hung disk never holds a progress hand-over (and with it a
+// device's programming call); when it cannot be written, the log gets one
+// line saying why, and the run goes on as it would have.
 
 #include "update/log_relay.h"
+#include "update/queued_writer.h"
 #include "update/run_history.h"
 #include "update/run_steps.h"
 #include "update/update_run.h"
@@ -15,7 +18,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace update {
@@ -23,29 +28,41 @@ namespace update {
 // The line the log gets, once per run, when the record fails.
 QString RecordFailureLine(const QString& reason);
 
+// For tests: runs on the record's writer before each write into the record
+// file, as a slow disk would take its time there. Empty for none.
+void SetRecordWriteHook(std::function<void()> hook);
+
 class TRunRecord {
 public:
     // Opens a new record in folder, removes the oldest beyond kKeptRecords,
     // writes the header with the rows ticked now, and from here on copies every
     // line the installed log sink gets into the record.
     TRunRecord(const TRunRows& rows, const QString& folder);
-    // Hands the log back to the sink that was installed before.
+    // Hands the log back to the sink that was installed before; waits until
+    // everything queued is written.
     ~TRunRecord();
     TRunRecord(const TRunRecord&) = delete;
     TRunRecord& operator=(const TRunRecord&) = delete;
 
     // The run reaches a ticked row.
     void DeviceBegins(int row);
-    // The device's programming call returned rc.
-    void Programmed(int32_t rc);
-    // The device's steps are done; writes its history line.
-    void DeviceEnds(TFamily family, TPackageFit fit);
+    // The device's steps are done (or were left out after a stop request);
+    // writes its history line. fit: where its package was found.
+    void DeviceEnds(const TDeviceReport& device, TPackageFit fit);
+    // The run saw a stop or close request; during: what it was doing when the
+    // request came ("during device 2 (serial 100011)").
+    void Requested(const TStopRequest& request, const QString& during);
+    // A ticked row's restart call returned result; the device's history gets
+    // a second line with it.
+    void Restarted(int row, int32_t result);
     // The end: every device's result, the run's result text ("Success!" or
-    // "Failure!"), the power cycle, and the error that stopped it, if any.
-    void Finish(const QString& resultText, bool powerCycle, const QString& error);
+    // "Failure!"), whether the power-cycle notice is shown, and the error that
+    // stopped it, if any. Returns once all of the record is written (serving
+    // events on the application's thread meanwhile).
+    void Finish(const QString& resultText, bool powerCycleNotice, const QString& error);
 
     // The record's path; empty when none could be made.
-    QString Path() const { return m_file.fileName(); }
+    QString Path() const { return m_path; }
 
     // For the log sink that feeds the record.
     void LogLine(const QString& line);
@@ -58,31 +75,37 @@ private:
         QString folder; // where the run found its package
         TDeviceResult result = TDeviceResult::Stopped;
         std::optional<int32_t> rc;
+        std::optional<int32_t> restartResult;
         bool ended = false;
     };
 
     bool Open(const QString& folder);
     void WriteHeader(const TRunRows& rows);
     void Write(const QString& text);
-    void WriteBytes(const QByteArray& bytes);
     void CloseLog();
-    void WriteHistory(const TDevice& device);
+    THistoryEntry HistoryEntry(const TDevice& device) const;
+    void WriteHistory(const THistoryEntry& entry);
     void CheckStillThere();
-    void Fail(const QString& reason);
+    void Fail(const QString& reason); // any thread
+    bool Failed() const;              // any thread
     void ShowFailure();
 
     const TRunRows& m_rows;
     QString m_folder;
     QDateTime m_start;
-    QFile m_file;
+    QString m_path;
+    QFile m_file; // written on the writer's thread once opened
     QList<TDevice> m_devices;
+    QStringList m_requests; // the stop and close requests, as the results list them
+    mutable std::mutex m_failureMutex;
     bool m_failed = false; // nothing more is written
-    bool m_failureShown = false;
     QString m_failureReason;
+    bool m_failureShown = false;
     bool m_lineOpen = false; // the log's last line in the file has no line end yet
     bool m_logClosed = false;
     TLogSink* m_sinkBefore = nullptr;
     std::unique_ptr<TLogSink> m_sink;
+    std::unique_ptr<TQueuedWriter> m_writer; // last: goes first, after writing what is queued
 };
 
 } // namespace update

@@ -69,7 +69,6 @@ TPackageFit FindNewer(const TDeviceLibs& libs, const QByteArray& tag, int32_t ca
     if (NewerFits(libs, packages::kPcie, state)) {
         EnterFolder(packages::kPcie);
         SetNewerFile(libs);
-        state.powerCycle = true;
         return TPackageFit::Pcie;
     }
     return TPackageFit::None;
@@ -141,9 +140,13 @@ TPackageFit RunDeviceSteps(const TDeviceLibs& libs, TFamily family, const QByteA
         platform::Beep(kFailHz, kFailMs);
     }
     // Once a device has failed, no later one is programmed.
-    if (state.success && program(family, tag, card) != 0) {
-        state.success = false;
-        platform::Beep(kFailHz, kFailMs);
+    if (state.success) {
+        if (program(family, tag, card) != 0) {
+            state.success = false;
+            platform::Beep(kFailHz, kFailMs);
+        } else if (fit == TPackageFit::Pcie) {
+            state.powerCycle = true;
+        }
     }
     if (!platform::ChangeDirectory(saved))
         throw TRunError(QStringLiteral("Cannot return to the folder %1; the working directory is still %2.")
@@ -151,12 +154,11 @@ TPackageFit RunDeviceSteps(const TDeviceLibs& libs, TFamily family, const QByteA
     return fit;
 }
 
-void RestartDevice(const TDeviceLibs& libs, const QByteArray& tag, int32_t card)
+int32_t RestartDevice(const TDeviceLibs& libs, const QByteArray& tag, int32_t card)
 {
     if (tag == "zmell")
-        libs.cleanup_and_reset(card);
-    else
-        libs.cleanup_and_reset_zentu(tag.constData(), card);
+        return libs.cleanup_and_reset(card);
+    return libs.cleanup_and_reset_zentu(tag.constData(), card);
 }
 
 } // namespace update

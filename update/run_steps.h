@@ -36,7 +36,7 @@ int32_t ParseCardNumber(const QString& text);
 // not reset between devices: a library that writes none leaves the last ones.
 struct TRunState {
     bool success = true;
-    bool powerCycle = false;
+    bool powerCycle = false; // a card was programmed from "pcie"
     int32_t newerId[2] = {0, 0};
     int32_t olderId[3] = {0, 0, 0};
 };
@@ -50,18 +50,20 @@ using TProgramFn = std::function<int32_t(TFamily family, const QByteArray& tag, 
 // Identity call, then the family's match calls in order; on a fit enters the
 // package folder and hands the file name to the library. Throws TRunError when
 // the folder cannot be entered. The newer family never uses "mzentu" for
-// "zmelf", and marks a fit in "pcie" as needing a power cycle.
+// "zmelf".
 TPackageFit FindAndEnterPackage(const TDeviceLibs& libs, TFamily family, const QByteArray& tag, int32_t card,
                                 TRunState& state);
 
 // All of one checked row's programming-loop steps for a tag of either family:
 // save the working directory, find and enter the package, program while the
 // run has not failed (tone 262/100 for no fit or a failed call), change back.
+// A card programmed from "pcie" needs a power cycle (state.powerCycle).
 // Throws TRunError when a directory change fails. Returns the fit.
 TPackageFit RunDeviceSteps(const TDeviceLibs& libs, TFamily family, const QByteArray& tag, int32_t card,
                            TRunState& state, const TProgramFn& program);
 
-// One restart call: cleanup_and_reset for "zmell", cleanup_and_reset_zentu for any other tag.
-void RestartDevice(const TDeviceLibs& libs, const QByteArray& tag, int32_t card);
+// One restart call: cleanup_and_reset for "zmell", cleanup_and_reset_zentu for
+// any other tag. Gives its result (0: restarted).
+int32_t RestartDevice(const TDeviceLibs& libs, const QByteArray& tag, int32_t card);
 
 } // namespace update

@@ -51,46 +51,117 @@ void PlaySuccessTones()
     platform::Beep(1046, 400);
 }
 
-// The programming loop; gives the overall success.
-bool ProgramCheckedRows(const TDeviceLibs& libs, const TRunRows& rows, TRunView& view, bool& powerCycle,
-                        TRunRecord& record)
+TDeviceResult ResultOf(TFamily family, TPackageFit fit, const std::optional<int32_t>& rc)
 {
-    TRunState state;
-    const auto program = [&libs, &view, &record](TFamily family, const QByteArray& tag, int32_t card) -> int32_t {
-        std::unique_ptr<TProgramThread> worker;
-        if (family == TFamily::Newer)
-            worker = std::make_unique<TZentuThread>(tag, card, libs);
-        else
-            worker = std::make_unique<TVaxoThread>(QByteArray(), card, libs);
-        CurrentProgramThread = worker.get();
-        const auto release = qScopeGuard([] { CurrentProgramThread = nullptr; }); // before the worker goes
-        const int32_t result = view.ProgramNonblocking(*worker);
-        record.Programmed(result);
-        return result;
-    };
-    TRunProgress progress;
-    ForEachCheckedRow(rows, [&](int row, int32_t card, const QByteArray& tag) {
-        if (view.StopRequested())
-            state.success = false; // the device's steps then program nothing
-        view.ShowStatus(QStringLiteral("Programming device %1...").arg(card));
-        view.ShowProgress(progress.DeviceBegins(CheckedRowsFrom(rows, row)));
-        record.DeviceBegins(row);
-        const TFamily family = FamilyOfTag(tag);
-        record.DeviceEnds(family, RunDeviceSteps(libs, family, tag, card, state, program));
-        view.ShowProgress(progress.DeviceEnds(state.success));
-    });
-    view.ShowProgress(progress.RunEnds(state.success));
-    powerCycle = state.powerCycle;
-    return state.success;
+    if (family == TFamily::None)
+        return TDeviceResult::NoLibrary;
+    if (fit == TPackageFit::None)
+        return TDeviceResult::NoFittingPackage;
+    if (rc)
+        return *rc == 0 ? TDeviceResult::Programmed : TDeviceResult::Failed;
+    return TDeviceResult::NotProgrammedAfterFailure;
 }
 
-void RestartCheckedRows(const TDeviceLibs& libs, const TRunRows& rows, TRunView& view)
-{
-    ForEachCheckedRow(rows, [&libs, &view](int /*row*/, int32_t card, const QByteArray& tag) {
-        view.ShowStatus(QStringLiteral("Restarting device %1...").arg(card));
-        RestartDevice(libs, tag, card);
-    });
-}
+// One run's way through its rows: what it has reached, and which requests it has seen.
+class TRunPass {
+public:
+    TRunPass(const TDeviceLibs& libs, const TRunRows& rows, TRunView& view, TRunRecord& record, TRunState& state,
+             TRunReport& report)
+        : m_libs(libs), m_rows(rows), m_view(view), m_record(record), m_state(state), m_report(report)
+    {
+    }
+
+    // The programming loop.
+    void ProgramCheckedRows()
+    {
+        const auto program = [this](TFamily family, const QByteArray& tag, int32_t card) -> int32_t {
+            std::unique_ptr<TProgramThread> worker;
+            if (family == TFamily::Newer)
+                worker = std::make_unique<TZentuThread>(tag, card, m_libs);
+            else
+                worker = std::make_unique<TVaxoThread>(QByteArray(), card, m_libs);
+            CurrentProgramThread = worker.get();
+            const auto release = qScopeGuard([] { CurrentProgramThread = nullptr; }); // before the worker goes
+            const int32_t result = m_view.ProgramNonblocking(*worker);
+            m_report.devices.last().programResult = result;
+            return result;
+        };
+        TRunProgress progress;
+        ForEachCheckedRow(m_rows, [&](int row, int32_t card, const QByteArray& tag) {
+            LookAtRequests(DuringDevice());
+            m_record.DeviceBegins(row);
+            m_report.devices.append(TDeviceReport{row, TDeviceResult::NotStarted, {}, {}});
+            if (m_report.stopped) {
+                m_state.success = false; // not every device was programmed
+                m_record.DeviceEnds(m_report.devices.last(), TPackageFit::None);
+                return;
+            }
+            m_view.ShowStatus(QStringLiteral("Programming device %1...").arg(card));
+            m_view.ShowProgress(progress.DeviceBegins(CheckedRowsFrom(m_rows, row)));
+            const TFamily family = FamilyOfTag(tag);
+            const TPackageFit fit = RunDeviceSteps(m_libs, family, tag, card, m_state, program);
+            TDeviceReport& device = m_report.devices.last();
+            device.result = ResultOf(family, fit, device.programResult);
+            m_record.DeviceEnds(device, fit);
+            m_view.ShowProgress(progress.DeviceEnds(m_state.success));
+        });
+        LookAtRequests(DuringDevice());
+        m_view.ShowProgress(progress.RunEnds(m_state.success));
+    }
+
+    void RestartCheckedRows()
+    {
+        ForEachCheckedRow(m_rows, [this](int row, int32_t card, const QByteArray& tag) {
+            m_view.ShowStatus(QStringLiteral("Restarting device %1...").arg(card));
+            const int32_t result = RestartDevice(m_libs, tag, card);
+            for (TDeviceReport& device : m_report.devices) {
+                if (device.row == row && !device.restartResult) {
+                    device.restartResult = result;
+                    break;
+                }
+            }
+            m_record.Restarted(row, result);
+            m_view.DeviceRestarted(card, result);
+        });
+        LookAtRequests(QStringLiteral("during the restarts"));
+    }
+
+private:
+    // What the run was doing since it last looked: the device it reached last.
+    QString DuringDevice() const
+    {
+        const qsizetype reached = m_report.devices.size();
+        if (reached == 0)
+            return QStringLiteral("before the first device");
+        const QString serial = m_rows.RowData(m_report.devices.last().row).serial;
+        return serial.isEmpty() ? QStringLiteral("during device %1").arg(reached)
+                                : QStringLiteral("during device %1 (serial %2)").arg(reached).arg(serial);
+    }
+
+    // A request is looked at between devices, when the programming call has
+    // returned: it came while the run did what during says.
+    void LookAtRequests(const QString& during)
+    {
+        const std::optional<TStopRequest> request = m_view.StopRequest();
+        if (!request)
+            return;
+        bool& seen = request->stopsRun ? m_report.stopped : m_closeSeen;
+        if (seen)
+            return;
+        seen = true;
+        m_record.Requested(*request, during);
+        if (request->stopsRun)
+            m_view.RunStopping(*request);
+    }
+
+    const TDeviceLibs& m_libs;
+    const TRunRows& m_rows;
+    TRunView& m_view;
+    TRunRecord& m_record;
+    TRunState& m_state;
+    TRunReport& m_report;
+    bool m_closeSeen = false;
+};
 
 void ShowResult(TRunView& view, bool success, bool powerCycle)
 {
@@ -98,6 +169,7 @@ void ShowResult(TRunView& view, bool success, bool powerCycle)
         view.ShowStatus(QStringLiteral("Failure!"));
         view.ProcessMessages();
         platform::Beep(kFailureHz, kFailureMs);
+        view.RunFailed(powerCycle);
         return;
     }
     view.ShowStatus(QStringLiteral("Success!"));
@@ -108,10 +180,13 @@ void ShowResult(TRunView& view, bool success, bool powerCycle)
 
 } // namespace
 
-bool RunUpdate(const TDeviceLibs& libs, const TRunRows& rows, TRunView& view)
+bool RunUpdate(const TDeviceLibs& libs, const TRunRows& rows, TRunView& view, TRunReport* report)
 {
+    TRunReport ownReport;
+    TRunReport& outcome = report != nullptr ? *report : ownReport;
+    outcome = TRunReport();
     QString error;
-    bool success = false;
+    TRunState state;
     TRunRecord record(rows, platform::RunRecordsFolder());
     try {
         // No sleep or shutdown while devices are programmed and restarted. Let go
@@ -124,13 +199,16 @@ bool RunUpdate(const TDeviceLibs& libs, const TRunRows& rows, TRunView& view)
         libs.register_printf_callback_zentu(&PrintfCallback);
         libs.register_printf_callback(&PrintfCallback);
         LineOpen = false;
-        bool powerCycle = false;
-        success = ProgramCheckedRows(libs, rows, view, powerCycle, record);
-        RestartCheckedRows(libs, rows, view);
+        TRunPass pass(libs, rows, view, record, state, outcome);
+        pass.ProgramCheckedRows();
+        pass.RestartCheckedRows();
         noSleep.Release();
+        outcome.success = state.success;
+        outcome.powerCycle = state.powerCycle;
         // On disk before the result's tones and the power-cycle box, which waits for the user.
-        record.Finish(success ? QStringLiteral("Success!") : QStringLiteral("Failure!"), powerCycle, QString());
-        ShowResult(view, success, powerCycle);
+        record.Finish(state.success ? QStringLiteral("Success!") : QStringLiteral("Failure!"), state.powerCycle,
+                      QString());
+        ShowResult(view, state.success, state.powerCycle);
     } catch (const TRunError& e) {
         error = e.Message();
     } catch (const std::exception& e) {
@@ -140,14 +218,18 @@ bool RunUpdate(const TDeviceLibs& libs, const TRunRows& rows, TRunView& view)
     }
     // An error is not dropped: the user would see a run that never ends.
     if (!error.isNull()) {
+        outcome.success = false;
+        outcome.powerCycle = state.powerCycle;
+        outcome.error = error;
         view.ShowStatus(QStringLiteral("Failure!"));
         view.RunStopped(error);
-        record.Finish(QStringLiteral("Failure!"), false, error);
+        record.Finish(QStringLiteral("Failure!"), state.powerCycle, error);
         view.ProcessMessages();
         platform::Beep(kFailureHz, kFailureMs);
+        view.RunFailed(state.powerCycle);
         return false;
     }
-    return success;
+    return outcome.success;
 }
 
 } // namespace update

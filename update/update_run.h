@@ -8,16 +8,26 @@
 // programming loop (status "Programming device N...", progress, the device's
 // steps, a worker for its programming call); the restart loop ("Restarting
 // device N..."); sleep inhibitor let go; the result ("Success!" or "Failure!",
-// events processed once, tones). An error ends the run at once: "Failure!",
-// the error, events processed once, the failure tone.
+// events processed once, tones, the power-cycle notice when a card was
+// programmed from "pcie"). An error ends the run at once: "Failure!", the
+// error, events processed once, the failure tone (and the notice).
+//
+// A stop request (a signal) is looked at before each device: the device being
+// programmed has finished by then, no further device is started, every ticked
+// device is restarted all the same, and the run ends in "Failure!" unless
+// nothing was left to start.
 
 #include "devlibs/device_libs.h"
+#include "update/run_history.h"
 #include "update/run_progress.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
 #include <cstdint>
+#include <optional>
 
 class TProgramThread;
 
@@ -48,6 +58,32 @@ public:
     virtual TRunRowData RowData(int /*row*/) const { return {}; }
 };
 
+// Someone asked the program to stop or to close during a run.
+struct TStopRequest {
+    QString who;    // "SIGTERM", "Ctrl+C", "the window was closed"
+    QDateTime when; // UTC
+    // True: no further device is started. False: the run goes on to its end
+    // and the program ends after it (a window closed during the run).
+    bool stopsRun = true;
+};
+
+// What became of one ticked row of a run.
+struct TDeviceReport {
+    int row = -1;
+    TDeviceResult result = TDeviceResult::NotStarted;
+    std::optional<int32_t> programResult; // the programming call's, when it was made
+    std::optional<int32_t> restartResult; // the restart call's, when it was made
+};
+
+// What the run did, as the front-end reports it after the run.
+struct TRunReport {
+    bool success = false;         // every ticked device was programmed
+    bool stopped = false;         // a stop request came during the run
+    bool powerCycle = false;      // a card was programmed from "pcie": the notice was shown
+    QString error;                // the error that ended the run; empty for none
+    QList<TDeviceReport> devices; // the rows the run reached, in list order
+};
+
 // What the user sees of the run; every call on the GUI thread.
 class TRunView {
 public:
@@ -61,26 +97,35 @@ public:
     // The run lets the front-end catch up once: before the result's tones, and
     // after an error.
     virtual void ProcessMessages() = 0;
-    // After "Success!" and its tones. powerCycle: a device took its package
-    // from the "pcie" folder, and kPowerCycleNotice is to be shown.
+    // After "Success!" and its tones. powerCycle: a card was programmed from
+    // the "pcie" folder, and kPowerCycleNotice is to be shown.
     virtual void RunSucceeded(bool powerCycle) = 0;
+    // After "Failure!" and its tone (or the error that ended the run): a card
+    // programmed from "pcie" earlier in the run needs its power cycle all the same.
+    virtual void RunFailed(bool /*powerCycle*/) {}
     // An error ended the run; message says what happened.
     virtual void RunStopped(const QString& message) = 0;
     // A line of its own about the run (the sleep inhibitor's notices).
     virtual void Notice(const QString& line) = 0;
     // The native window that shows the sleep inhibitor's shutdown reason; 0 for none.
     virtual quintptr NativeWindow() const { return 0; }
-    // Asked before each ticked device: true ends the programming there, as a
-    // failure would (no further device programmed, all restarted, "Failure!").
-    virtual bool StopRequested() const { return false; }
+    // Asked before each ticked device, after the programming loop and after
+    // the restarts: the request that came since the run started, if any; a
+    // request that stops the run wins over one that does not.
+    virtual std::optional<TStopRequest> StopRequest() const { return std::nullopt; }
+    // The run has seen a request that stops it: no further device is started.
+    virtual void RunStopping(const TStopRequest& /*request*/) {}
+    // A ticked row's restart call returned result (0: restarted).
+    virtual void DeviceRestarted(int32_t /*card*/, int32_t /*result*/) {}
 };
 
 inline const QString kPowerCycleNotice = QStringLiteral(
     "When updating Talvex, a complete shutdown of the computer is required in order to power cycle the Talvex.");
 
 // Runs the update over the ticked rows and shows its result, or the error that
-// ended it. Gives true when every ticked device was programmed. Each run
-// leaves a record in platform::RunRecordsFolder() (update/run_record.h).
-bool RunUpdate(const TDeviceLibs& libs, const TRunRows& rows, TRunView& view);
+// ended it. Gives true when every ticked device was programmed, and what
+// became of each in report when one is given. Each run leaves a record in
+// platform::RunRecordsFolder() (update/run_record.h).
+bool RunUpdate(const TDeviceLibs& libs, const TRunRows& rows, TRunView& view, TRunReport* report = nullptr);
 
 } // namespace update

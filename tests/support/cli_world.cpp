@@ -87,11 +87,14 @@ QProcessEnvironment TCliWorld::Environment(const QString& trace) const
     return env;
 }
 
-TCliResult TCliWorld::Run(const QStringList& arguments, const QString& program, int timeoutMs)
+TCliResult TCliWorld::Run(const QStringList& arguments, const QString& program, int timeoutMs,
+                          const TPrepareFn& prepare)
 {
     QProcess process;
     process.setProcessEnvironment(Environment());
     process.setWorkingDirectory(m_dir.path());
+    if (prepare)
+        prepare(process);
     process.start(program, arguments);
     TCliResult result;
     result.finished = process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit;
@@ -108,11 +111,14 @@ TCliResult TCliWorld::Run(const QStringList& arguments, const QString& program, 
     return result;
 }
 
-QProcess& TCliWorld::Start(const QStringList& arguments, const QString& program, const QString& trace)
+QProcess& TCliWorld::Start(const QStringList& arguments, const QString& program, const QString& trace,
+                           const TPrepareFn& prepare)
 {
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(Environment(trace));
     process->setWorkingDirectory(m_dir.path());
+    if (prepare)
+        prepare(*process);
     process->start(program, arguments);
     process->waitForStarted(10000);
     m_started.push_back(std::move(process));

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,11 +38,15 @@ public:
     QProcessEnvironment overrides;
     QString LockName() const { return m_lockName; }
 
+    // Sets a process up before it starts (its standard output elsewhere, a signal ignored).
+    using TPrepareFn = std::function<void(QProcess&)>;
+
     // Runs zentuflash (or another program) to its end.
-    TCliResult Run(const QStringList& arguments, const QString& program = CliProgram(), int timeoutMs = 60000);
+    TCliResult Run(const QStringList& arguments, const QString& program = CliProgram(), int timeoutMs = 60000,
+                   const TPrepareFn& prepare = {});
     // Starts it and leaves it running; the world stops it at its end.
     QProcess& Start(const QStringList& arguments, const QString& program = CliProgram(),
-                    const QString& trace = QStringLiteral("cli.trace"));
+                    const QString& trace = QStringLiteral("cli.trace"), const TPrepareFn& prepare = {});
     // Waits until the process has written text to its standard output, which it
     // keeps in out; false when it ended or the time ran out first.
     static bool WaitForOutput(QProcess& process, const QByteArray& text, QByteArray& out, int timeoutMs = 30000);

@@ -1,9 +1,11 @@
 #pragma once
-// A system bus that hangs: a socket that takes every connection and never
-// says a word (a few lines of Python in a process of its own).
+// A system bus that hangs: a socket whose every connection waits in its
+// queue and never hears a word. It lives in the test's own process: a
+// process started for it would be Qt's vfork-like child, which
+// ThreadSanitizer takes for a fork of this multi-threaded process, after
+// which no thread may start here.
 
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -23,6 +25,5 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_server;
-    QByteArray m_said;
+    int m_socket = -1;
 };

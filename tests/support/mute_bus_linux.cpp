@@ -1,41 +1,40 @@
 #include "tests/support/mute_bus.h"
 
-#include "tests/support/test_support.h"
-
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 
-namespace {
+#include <cerrno>
+#include <cstring>
 
-// Says "listening", then "client" for each connection it takes.
-const char* const kServer = "import socket, sys\n"
-                            "server = socket.socket(socket.AF_UNIX)\n"
-                            "server.bind(sys.argv[1])\n"
-                            "server.listen()\n"
-                            "print('listening', flush=True)\n"
-                            "taken = []\n"
-                            "while True:\n"
-                            "    taken.append(server.accept()[0])\n"
-                            "    print('client', flush=True)\n";
-
-} // namespace
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 TMuteBus::~TMuteBus()
 {
-    StopProcess(m_server);
+    if (m_socket >= 0)
+        ::close(m_socket);
 }
 
 bool TMuteBus::Start(QString& error)
 {
-    // Debian's own Python, as the other test doubles use.
-    m_server.start(QStringLiteral("/usr/bin/python3"),
-                   {QStringLiteral("-c"), QString::fromLatin1(kServer), m_dir.filePath(QStringLiteral("bus"))});
-    const QDeadlineTimer deadline(10000);
-    while (!m_said.contains("listening") && !deadline.hasExpired() && m_server.state() != QProcess::NotRunning) {
-        m_server.waitForReadyRead(100);
-        m_said += m_server.readAllStandardOutput();
+    const QByteArray path = QFile::encodeName(m_dir.filePath(QStringLiteral("bus")));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address.sun_path) {
+        error = QStringLiteral("the mute bus's path is too long");
+        return false;
     }
-    if (!m_said.contains("listening")) {
-        error = QStringLiteral("the mute bus did not come up");
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    m_socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    // Connections wait in the queue, never taken: a client connects at once,
+    // writes into the queue and never hears a word, and this process holds
+    // no descriptor of theirs.
+    if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_socket, 64) != 0) {
+        error = QStringLiteral("the mute bus did not come up: ") + QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
     return true;
@@ -43,15 +42,15 @@ bool TMuteBus::Start(QString& error)
 
 QByteArray TMuteBus::Address() const
 {
-    return "unix:path=" + m_dir.filePath(QStringLiteral("bus")).toLocal8Bit();
+    return "unix:path=" + QFile::encodeName(m_dir.filePath(QStringLiteral("bus")));
 }
 
 bool TMuteBus::WaitForClient(int timeoutMs)
 {
+    // A connection waiting in the queue makes the socket readable.
     const QDeadlineTimer deadline(timeoutMs);
-    while (!m_said.contains("client") && !deadline.hasExpired() && m_server.state() == QProcess::Running) {
-        m_server.waitForReadyRead(50);
-        m_said += m_server.readAllStandardOutput();
-    }
-    return m_said.contains("client");
+    pollfd waiting{m_socket, POLLIN, 0};
+    while (::poll(&waiting, 1, 20) == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents();
+    return (waiting.revents & POLLIN) != 0;
 }

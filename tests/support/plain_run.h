@@ -9,6 +9,7 @@
 #include "update/update_run.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -34,23 +35,45 @@ public:
 };
 
 // A view that shows nothing: the results it is told, and the run's error as
-// a line of the log, as a front-end without a window shows it.
+// a line of the log, as a front-end without a window shows it. A stop request
+// can be made to come during a given programming call.
 class TPlainView : public update::TRunView {
 public:
     std::function<void()> whileProgramming;
     QStringList results;
+    QList<qint64> callMs;   // how long each programming call took, with its wait
+    int stopDuringCall = 0; // 1 for the first programming call; 0: no stop request
+    update::TStopRequest stop{QStringLiteral("SIGTERM"), QDateTime(QDate(2026, 12, 16), QTime(14, 3, 22), Qt::UTC)};
     void ShowStatus(const QString&) override {}
     void ShowProgress(const update::TProgressBar&) override {}
     int32_t ProgramNonblocking(TProgramThread& worker) override
     {
         if (whileProgramming)
             whileProgramming();
-        return update::ProgramNonblocking(&worker);
+        m_stopRequested = m_stopRequested || ++m_calls == stopDuringCall;
+        QElapsedTimer call;
+        call.start();
+        const int32_t result = update::ProgramNonblocking(&worker);
+        callMs << call.elapsed();
+        return result;
     }
     void ProcessMessages() override {}
     void RunSucceeded(bool powerCycle) override { results << (powerCycle ? "succeeded, power cycle" : "succeeded"); }
+    void RunFailed(bool powerCycle) override
+    {
+        if (powerCycle)
+            results << QStringLiteral("failed, power cycle");
+    }
+    std::optional<update::TStopRequest> StopRequest() const override
+    {
+        return m_stopRequested ? std::optional(stop) : std::nullopt;
+    }
     void RunStopped(const QString& message) override { update::AppendLogLine(message); }
     void Notice(const QString&) override {}
+
+private:
+    int m_calls = 0;
+    bool m_stopRequested = false;
 };
 
 // "card tag serial": a ticked row with the list's fields made from the card number.
