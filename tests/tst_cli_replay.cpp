@@ -175,7 +175,8 @@ private slots:
         const QString unplugged = QStringLiteral("Error: device 2 stopped answering (was it unplugged?)");
         QCOMPARE(cli.exitCode, 1);
         QVERIFY2(cli.OutLines().contains(unplugged), cli.out.constData());
-        QVERIFY2(cli.OutLines().contains(QStringLiteral("118830 Quorin USB/1 Tarn: failed (error -24), restart failed (result -10)")),
+        QVERIFY2(cli.OutLines().contains(
+                     QStringLiteral("118830 Quorin USB/1 Tarn: failed (error -24), restart failed (result -10)")),
                  cli.out.constData());
         QVERIFY2(!cli.err.contains("zelsim: replay"), cli.err.constData());
         QCOMPARE(wizard.rows, 5);

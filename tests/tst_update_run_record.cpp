@@ -150,8 +150,7 @@ private slots:
             << zmely(0) + zmely(1) << QStringList{".:11:22,11:23"} << QStringList{"0 zmely 100000", "1 zmely 100011"}
             << 2 << false << true << QStringList{selected(1), selected(2)}
             << QStringList{"  1. Device 0, serial 100000: programmed from .",
-                           "  2. Device 1, serial 100011: programmed from .", stopDuring2, "Result: Success!",
-                           noNotice}
+                           "  2. Device 1, serial 100011: programmed from .", stopDuring2, "Result: Success!", noNotice}
             << QStringList{history(0, "programmed", "0"), history(1, "programmed", "0")} << QStringList{"0", "0"}
             << QStringList{"succeeded"} << 2;
         QTest::newRow("restart returns -10: programmed, the restart not claimed")
