@@ -215,8 +215,8 @@ QList<TCommand> Commands()
          ListCommand},
         {QStringLiteral("update"),
          QStringLiteral("program devices: --all, or --serial N for each device"),
-         QStringLiteral("update (--all [--reinstall] | --serial N ...) [--json] [--no-confirm |\n"
-                        "       --confirm-timeout SECONDS] [--packages DIR] [--record FILE]"),
+         QStringLiteral("update (--all [--reinstall] | --serial N ...) [--json] [--no-confirm | --confirm-timeout "
+                        "SECONDS] [--packages DIR] [--record FILE]"),
          QStringLiteral("Programs the chosen devices one after another, as the wizard's update does, and\n"
                         "restarts every chosen device at the end; after a failure no further device is\n"
                         "programmed. The devices are programmed in the order that list shows them,\n"
