@@ -10,10 +10,10 @@ namespace {
 QString ExitCodes()
 {
     return QStringLiteral("Exit codes: 0 done; 1 a device failed or did not take its update, the run was\n"
-                          "stopped or an error ended the command; 2 usage error; 3 nothing to do; 4 device\n"
-                          "libraries missing; 5 the wizard or another zentuflash is running; 6 standard\n"
-                          "output could not be written; 7 a programmed device did not come back after its\n"
-                          "restart.\n");
+                          "stopped or an error ended the command; 2 usage error; 3 nothing to do;\n"
+                          "4 device libraries missing; 5 the wizard or another zentuflash is running;\n"
+                          "6 standard output could not be written; 7 a programmed device did not come\n"
+                          "back after its restart.\n");
 }
 
 QString OptionSyntax(const QCommandLineOption& option)
