@@ -5,6 +5,7 @@
 // and write the controls back.
 
 #include "devlibs/device_libs.h"
+#include "update/confirm_outcome.h"
 
 #include <QDateTime>
 #include <QIcon>
@@ -36,6 +37,7 @@ class TDeviceNotifier;
 namespace update {
 struct TProgressBar;
 }
+class QTimer;
 
 class TMainForm : public QWidget {
     Q_OBJECT
@@ -161,6 +163,14 @@ private:
     void ShowRunSucceeded(bool powerCycle);
     void ShowPowerCycleNotice();
     void EndRun();
+
+    // app/main_form_confirm.cpp: the check after the run, from the list
+    // rebuilds that follow it, and the pending power cycles of earlier runs.
+    void StartConfirmation(const QList<update::TConfirmTarget>& targets, const QString& recordPath);
+    void ConfirmFromListing(const QList<devices::TListedDevice>& listing);
+    void ConfirmDeadline();
+    void ShowConfirmDecision(const update::TConfirmDecision& decision);
+    void ResolvePendingPowerCycles(const QList<devices::TListedDevice>& listing);
 #if QT_CONFIG(sessionmanager)
     // The session manager asks before a logout or shutdown.
     void CommitDataRequest(QSessionManager& manager);
@@ -179,8 +189,13 @@ private:
         bool back = false;
         bool program = false;
     };
-    TRunButtons m_buttonsBeforeRun;    // Back and Start Upgrade as the run found them
-    bool m_programmingReached = false; // a device of the run reached its programming call
+    TRunButtons m_buttonsBeforeRun;                        // Back and Start Upgrade as the run found them
+    bool m_programmingReached = false;                     // a device of the run reached its programming call
+    std::unique_ptr<update::TConfirmWatch> m_confirmWatch; // the devices of the last run not decided yet
+    QString m_confirmRecord;                               // that run's record
+    QTimer* m_confirmDeadline = nullptr;                   // the window's child, made at the first check
+    int m_confirmTimeoutMs = update::kConfirmTimeoutMs;
+    bool m_pendingResolved = false; // the first list looked at the pending power cycles
 
     bool DoNotUpdateList = false;
     bool Finished = false;

@@ -111,6 +111,7 @@ void TMainForm::RefreshDeviceList()
     // are then added in one go, so the list lays out and repaints once. The
     // guard adds the rows built so far also when an error escapes the listing.
     std::optional<TRebuildBracket> bracket;
+    QList<devices::TListedDevice> listing;
     {
         QList<QTreeWidgetItem*> rows;
         const auto addRows = qScopeGuard([&] {
@@ -125,6 +126,7 @@ void TMainForm::RefreshDeviceList()
         };
         const auto listed = [&](const devices::TListedDevice& device) {
             rows.append(MakeRow(device, ImageListDevList));
+            listing.append(device);
             iRelNotesIndex = DeviceRow::kReleaseNotes;
             iDrvIndex = DeviceRow::kDriverTag;
         };
@@ -133,6 +135,7 @@ void TMainForm::RefreshDeviceList()
     bracket.reset();
     // The old rows, ticked or not, are gone: let Next follow the new ones.
     ListViewChange();
+    ConfirmFromListing(listing);
 }
 
 int TMainForm::HardwareTypeToImageIndex(uint32_t hardwareType) const

@@ -138,7 +138,11 @@ void TMainForm::ProgramBtnClick()
     // SIGTERM, SIGINT and SIGHUP (a closed terminal) wait for the run, as a close does.
     const platform::TStopRequests stop({});
     TRunAdapter adapter(*this, stop);
-    m_attention->RunEnds(update::RunUpdate(m_libs, adapter, adapter));
+    update::TRunReport report;
+    m_attention->RunEnds(update::RunUpdate(m_libs, adapter, adapter, &report));
+    // Read from the rows before the rebuild at the run's end replaces them;
+    // that rebuild is the check's first look.
+    StartConfirmation(update::ConfirmTargets(adapter, report), report.recordPath);
     EndRun();
     // The run is over: the program ends now, as the signal asked.
     if (stop.Requested())

@@ -10,7 +10,9 @@
 #include "devlibs/recorder.h"
 #include "platform/instance_lock.h"
 #include "platform/state_folder.h"
+#include "platform/system_start.h"
 #include "platform/working_dir.h"
+#include "update/confirm_history.h"
 #include "update/run_history.h"
 
 #include <QCommandLineParser>
@@ -50,6 +52,10 @@ const QCommandLineOption kSerial(QStringLiteral("serial"), QString(), QStringLit
 const QCommandLineOption kReinstall(QStringLiteral("reinstall"));
 const QCommandLineOption kPackages(QStringLiteral("packages"), QString(), QStringLiteral("DIR"));
 const QCommandLineOption kRecord(QStringLiteral("record"), QString(), QStringLiteral("FILE"));
+const QCommandLineOption kNoConfirm(QStringLiteral("no-confirm"));
+const QCommandLineOption kConfirmTimeout(QStringLiteral("confirm-timeout"), QString(), QStringLiteral("SECONDS"));
+// The longest wait --confirm-timeout takes: an hour.
+constexpr int kMaxConfirmTimeoutS = 3600;
 
 QCommandLineOption OptionFor(const QCommandLineOption& option, const QString& description)
 {
@@ -100,11 +106,27 @@ struct TCommand {
     bool takesFile = false; // a file name follows the command
 };
 
+// The devices that waited for their power cycle, looked at in this listing:
+// each resolved one gets its history line, and a line on standard error.
+void ResolvePendingPowerCycles(const TDeviceRows& rows)
+{
+    const QList<update::TConfirmDecision> resolved =
+        update::ResolvePendingPowerCycles(platform::RunRecordsFolder(), rows, platform::SystemStartTime());
+    for (const update::TConfirmDecision& decision : resolved)
+        WriteError(QStringLiteral("%1 %2: after its power cycle %3.")
+                       .arg(decision.target.serial, TextField(decision.target.device), update::OutcomeText(decision)));
+}
+
 int ListCommand(const TCommandContext& context)
 {
     const TDeviceRows rows = ListAttachedDevices(*context.libs, context.workingDir);
+    ResolvePendingPowerCycles(rows);
     if (context.parser.isSet(kJson)) {
-        WriteOut(QString::fromUtf8(QJsonDocument(DevicesJson(rows)).toJson(QJsonDocument::Indented)));
+        // A history that cannot be read leaves every "last_update" null; the list itself stands.
+        const QList<QJsonObject> history =
+            update::ReadHistory(QDir(platform::RunRecordsFolder()).filePath(update::kHistoryFile), std::nullopt);
+        WriteOut(QString::fromUtf8(
+            QJsonDocument(DevicesJson(rows, update::LastOutcomes(history))).toJson(QJsonDocument::Indented)));
     } else {
         for (const devices::TListedDevice& device : rows)
             WriteOut(DeviceLine(device) + QLatin1Char('\n'));
@@ -143,6 +165,9 @@ int UpdateCommand(const TCommandContext& context)
     options.serials = context.parser.values(kSerial);
     options.reinstall = context.parser.isSet(kReinstall);
     options.json = context.parser.isSet(kJson);
+    options.confirm = !context.parser.isSet(kNoConfirm);
+    if (context.parser.isSet(kConfirmTimeout))
+        options.confirmTimeoutMs = context.parser.value(kConfirmTimeout).toInt() * 1000;
     return RunUpdateCommand(*context.libs, context.workingDir, options);
 }
 
@@ -190,11 +215,15 @@ QList<TCommand> Commands()
          ListCommand},
         {QStringLiteral("update"),
          QStringLiteral("program devices: --all, or --serial N for each device"),
-         QStringLiteral("update (--all [--reinstall] | --serial N ...) [--json] [--packages DIR] [--record FILE]"),
+         QStringLiteral("update (--all [--reinstall] | --serial N ...) [--json] [--no-confirm | --confirm-timeout "
+                        "SECONDS] [--packages DIR] [--record FILE]"),
          QStringLiteral("Programs the chosen devices one after another, as the wizard's update does, and\n"
                         "restarts every chosen device at the end; after a failure no further device is\n"
                         "programmed. The devices are programmed in the order that list shows them,\n"
-                        "whatever the order of --serial.\n"),
+                        "whatever the order of --serial. Then it waits until each programmed device is\n"
+                        "listed again and checks that it runs the package's version: confirmed, not\n"
+                        "taken (another version: a failure), not back (exit code 7) or pending power\n"
+                        "cycle (a card programmed from \"pcie\"; the next list checks it).\n"),
          {OptionFor(kAll, QStringLiteral("every device whose package is newer than its firmware")),
           OptionFor(kReinstall, QStringLiteral("with --all: also the devices whose package has the same\n"
                                                "version (never an older one)")),
@@ -202,10 +231,25 @@ QList<TCommand> Commands()
                                             "once for each device")),
           OptionFor(kJson, QStringLiteral("one JSON object on standard output at the end, the\n"
                                           "progress on standard error; zentuflash(1) lists its keys")),
+          OptionFor(kNoConfirm, QStringLiteral("no check after the restart: programmed is what the\n"
+                                               "flashing library said")),
+          OptionFor(kConfirmTimeout, QStringLiteral("how long to wait for the devices to come back after\n"
+                                                    "their restart (default 30)")),
           PackagesOption(), RecordOption(), helpOption},
          [](const QCommandLineParser& parser) {
              if (parser.isSet(kAll) == parser.isSet(kSerial))
                  return QStringLiteral("update takes either --all or --serial N.");
+             if (parser.isSet(kConfirmTimeout)) {
+                 bool isNumber = false;
+                 const int seconds = parser.value(kConfirmTimeout).toInt(&isNumber);
+                 if (!isNumber || seconds < 0 || seconds > kMaxConfirmTimeoutS)
+                     return QStringLiteral("--confirm-timeout takes a number of seconds from 0 to %1, not \"%2\".")
+                         .arg(kMaxConfirmTimeoutS)
+                         .arg(TextField(parser.value(kConfirmTimeout)));
+                 if (parser.isSet(kNoConfirm))
+                     return QStringLiteral(
+                         "--confirm-timeout sets the check's deadline; --no-confirm skips the check.");
+             }
              if (parser.isSet(kReinstall) && !parser.isSet(kAll))
                  return QStringLiteral("--reinstall goes with --all; --serial takes a device whatever its versions.");
              return QString();
@@ -283,7 +327,8 @@ int RunCommand(const QStringList& arguments)
     QCommandLineParser parser;
     // The options alone, without Qt's own help option and its --help-all:
     // the help is this program's, and Qt Core has no options of its own to show.
-    parser.addOptions({kHelp, kHelpQuestionMark, kVersion, kJson, kAll, kSerial, kReinstall, kPackages, kRecord});
+    parser.addOptions({kHelp, kHelpQuestionMark, kVersion, kJson, kAll, kSerial, kReinstall, kPackages, kRecord,
+                       kNoConfirm, kConfirmTimeout});
     const bool parsed = parser.parse(arguments);
     const QStringList positional = parser.positionalArguments();
     const auto found =
@@ -309,7 +354,7 @@ int RunCommand(const QStringList& arguments)
         return UsageError(nullptr, QStringLiteral("No command given."));
     if (const qsizetype taken = command->takesFile ? 2 : 1; positional.size() > taken)
         return UsageError(command, QStringLiteral("Unexpected argument \"%1\".").arg(TextField(positional.at(taken))));
-    for (const QCommandLineOption& option : {kJson, kAll, kSerial, kReinstall}) {
+    for (const QCommandLineOption& option : {kJson, kAll, kSerial, kReinstall, kNoConfirm, kConfirmTimeout}) {
         if (parser.isSet(option) && !TakesOption(*command, option))
             return UsageError(command,
                               QStringLiteral("%1 does not take --%2.").arg(command->name, option.names().first()));

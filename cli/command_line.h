@@ -14,6 +14,7 @@ enum TExitCode : int {
     kExitNoLibraries = 4,
     kExitLocked = 5,
     kExitOutputLost = 6, // standard output could not be written; a failed or stopped run still gives 1
+    kExitNotBack = 7,    // a programmed device was not listed again after its restart; nothing else failed
 };
 
 // Runs the command the arguments name (the program's name first) and gives

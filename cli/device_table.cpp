@@ -56,7 +56,23 @@ QString DeviceLine(const devices::TListedDevice& device)
     return fields.join(QLatin1Char('\t'));
 }
 
-QJsonArray DevicesJson(const TDeviceRows& rows)
+namespace {
+
+QJsonValue LastUpdate(const QHash<qlonglong, QJsonObject>& lastUpdates, const QString& serial)
+{
+    const auto found = lastUpdates.constFind(serial.toLongLong());
+    if (found == lastUpdates.cend())
+        return QJsonValue();
+    const QJsonValue firmware = found->value(QStringLiteral("firmware_after"));
+    return QJsonObject{{QStringLiteral("outcome"), found->value(QStringLiteral("outcome"))},
+                       {QStringLiteral("time"), found->value(QStringLiteral("outcome_time"))},
+                       {QStringLiteral("package_version"), found->value(QStringLiteral("package_version"))},
+                       {QStringLiteral("firmware"), firmware.isString() ? firmware : QJsonValue()}};
+}
+
+} // namespace
+
+QJsonArray DevicesJson(const TDeviceRows& rows, const QHash<qlonglong, QJsonObject>& lastUpdates)
 {
     QJsonArray array;
     for (const devices::TListedDevice& device : rows) {
@@ -70,6 +86,7 @@ QJsonArray DevicesJson(const TDeviceRows& rows)
             {QStringLiteral("package_version"), device.packageVersion},
             {QStringLiteral("package_folder"), packages::ShownFolderName(device.packageFolder)},
             {QStringLiteral("newer"), PackageIsNewer(device)},
+            {QStringLiteral("last_update"), LastUpdate(lastUpdates, device.row.serialNumber)},
         });
     }
     return array;

@@ -5,7 +5,9 @@
 #include "devices/device_listing.h"
 #include "devlibs/device_libs.h"
 
+#include <QHash>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -33,7 +35,9 @@ QString TextField(const QString& text);
 // firmware, the version the package would install, the package folder; each
 // field as TextField gives it.
 QString DeviceLine(const devices::TListedDevice& device);
-QJsonArray DevicesJson(const TDeviceRows& rows);
+// lastUpdates: the newest history entry with an outcome, by serial
+// (update::LastOutcomes); each device's "last_update" is null without one.
+QJsonArray DevicesJson(const TDeviceRows& rows, const QHash<qlonglong, QJsonObject>& lastUpdates = {});
 
 // The rows "--all" takes: those with a newer package, and with reinstall
 // those with the same version too. Never one with an older package.

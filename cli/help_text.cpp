@@ -9,9 +9,11 @@ namespace {
 // Every help ends with them; the manual page says more.
 QString ExitCodes()
 {
-    return QStringLiteral("Exit codes: 0 done; 1 a device failed, the run was stopped or an error ended the\n"
-                          "command; 2 usage error; 3 nothing to do; 4 device libraries missing; 5 the wizard\n"
-                          "or another zentuflash is running; 6 standard output could not be written.\n");
+    return QStringLiteral("Exit codes: 0 done; 1 a device failed or did not take its update, the run was\n"
+                          "stopped or an error ended the command; 2 usage error; 3 nothing to do;\n"
+                          "4 device libraries missing; 5 the wizard or another zentuflash is running;\n"
+                          "6 standard output could not be written; 7 a programmed device did not come\n"
+                          "back after its restart.\n");
 }
 
 QString OptionSyntax(const QCommandLineOption& option)

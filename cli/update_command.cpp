@@ -5,22 +5,28 @@
 #include "cli/console_writer.h"
 #include "platform/console.h"
 #include "platform/stop_requests.h"
+#include "update/confirm_history.h"
+#include "update/confirm_wait.h"
 #include "update/program_nonblocking.h"
 #include "update/program_thread.h"
 #include "update/update_run.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
 namespace {
 
 const QString kStopping = QStringLiteral("Stopping after the device being programmed; no further device is started.");
+const QString kStoppingWait =
+    QStringLiteral("Stopping the wait for the devices to come back; what was seen so far is recorded.");
 
 void WriteError(const QString& text)
 {
@@ -30,11 +36,22 @@ void WriteError(const QString& text)
 // The picked rows as the run reads them, and this program as the run's view.
 class TCommandLineRun final : public update::TRunRows, public update::TRunView {
 public:
-    TCommandLineRun(const TDeviceRows& rows, const QList<bool>& picked, TConsoleLog& log,
-                    const platform::TStopRequests& stop)
-        : m_rows(rows), m_picked(picked), m_log(log), m_stop(stop)
+    TCommandLineRun(const TDeviceLibs& libs, const QString& workingDir, const TUpdateOptions& options,
+                    const TDeviceRows& rows, const QList<bool>& picked, TConsoleLog& log,
+                    const platform::TStopRequests& stop, bool terminal)
+        : m_libs(libs),
+          m_workingDir(workingDir),
+          m_options(options),
+          m_rows(rows),
+          m_picked(picked),
+          m_log(log),
+          m_stop(stop),
+          m_terminal(terminal)
     {
     }
+
+    // The wait is under way: a stop request ends it.
+    bool Waiting() const { return m_waiting; }
 
     int Count() const override { return int(m_rows.size()); }
     bool IsChecked(int row) const override { return m_picked.value(row, false); }
@@ -60,12 +77,44 @@ public:
             return std::nullopt;
         return update::TStopRequest{m_stop.Who(), m_stop.When(), true};
     }
+    std::optional<QList<update::TConfirmDecision>>
+    ConfirmRestarted(const QList<update::TConfirmTarget>& targets) override
+    {
+        if (!m_options.confirm)
+            return std::nullopt;
+        update::TConfirmWatch watch(targets, m_options.confirmTimeoutMs);
+        update::TConfirmWaitHooks hooks;
+        bool said = false;
+        hooks.waiting = [this, &said](int waiting, int secondsLeft) {
+            const QString text =
+                QStringLiteral("Waiting for %1 to come back (%2 s left)...")
+                    .arg(waiting == 1 ? QStringLiteral("1 device") : QStringLiteral("%1 devices").arg(waiting))
+                    .arg(secondsLeft);
+            if (m_terminal) {
+                m_log.ShowStatus(text);
+            } else if (!said) {
+                // Into a file or a pipe once, not each second.
+                said = true;
+                m_log.WriteLine(text);
+            }
+        };
+        hooks.stopRequested = [this] { return m_stop.Requested(); };
+        m_waiting = true;
+        const auto done = qScopeGuard([this] { m_waiting = false; });
+        update::TConfirmWait wait(m_libs, m_workingDir, watch, hooks);
+        return wait.Run();
+    }
 
 private:
+    const TDeviceLibs& m_libs;
+    QString m_workingDir;
+    const TUpdateOptions& m_options;
     const TDeviceRows& m_rows;
     const QList<bool>& m_picked;
     TConsoleLog& m_log;
     const platform::TStopRequests& m_stop;
+    bool m_terminal;
+    bool m_waiting = false;
 };
 
 const update::TDeviceReport* ReportOf(const update::TRunReport& report, int row)
@@ -107,6 +156,8 @@ QString ResultLine(const devices::TListedDevice& device, const update::TDeviceRe
         what += QStringLiteral(", restarted");
     else
         what += QStringLiteral(", restart failed (result %1)").arg(*report->restartResult);
+    if (report != nullptr && report->confirm)
+        what += QStringLiteral(", ") + update::OutcomeText(*report->confirm);
     return QStringLiteral("%1 %2: %3").arg(device.row.serialNumber, TextField(device.row.caption), what);
 }
 
@@ -123,6 +174,12 @@ QJsonObject ResultJson(const devices::TListedDevice& device, const update::TDevi
         entry.insert(QStringLiteral("error_code"), report->programResult.value_or(0));
     if (report != nullptr && report->restartResult)
         entry.insert(QStringLiteral("restart_result"), *report->restartResult);
+    if (report != nullptr && report->confirm) {
+        const QString& firmware = report->confirm->firmware;
+        entry.insert(QStringLiteral("confirmed"),
+                     QJsonObject{{QStringLiteral("outcome"), update::OutcomeKey(report->confirm->outcome)},
+                                 {QStringLiteral("firmware"), firmware.isEmpty() ? QJsonValue() : firmware}});
+    }
     return entry;
 }
 
@@ -136,11 +193,13 @@ int RunUpdateCommand(const TDeviceLibs& libs, const QString& workingDir, const T
     // From here on a signal stops the run after the device being programmed;
     // before the run starts it leaves every device as it is.
     TConsoleLog* shownLog = nullptr;
-    platform::TStopRequests stop([&shownLog] {
+    const TCommandLineRun* shownRun = nullptr;
+    platform::TStopRequests stop([&shownLog, &shownRun] {
+        const QString& text = shownRun != nullptr && shownRun->Waiting() ? kStoppingWait : kStopping;
         if (shownLog != nullptr)
-            shownLog->WriteNotice(kStopping);
+            shownLog->WriteNotice(text);
         else
-            WriteError(kStopping);
+            WriteError(text);
     });
 
     const TDeviceRows rows = ListAttachedDevices(libs, workingDir);
@@ -173,7 +232,9 @@ int RunUpdateCommand(const TDeviceLibs& libs, const QString& workingDir, const T
     update::SetLogSink(&log);
     const auto uninstall = qScopeGuard([] { update::SetLogSink(nullptr); });
 
-    TCommandLineRun run(rows, picked, log, stop);
+    TCommandLineRun run(libs, workingDir, options, rows, picked, log, stop, terminal);
+    shownRun = &run;
+    const auto forgetRun = qScopeGuard([&shownRun] { shownRun = nullptr; });
     update::TRunReport report;
     update::RunUpdate(libs, run, run, &report);
     log.Finish();
@@ -195,11 +256,14 @@ int RunUpdateCommand(const TDeviceLibs& libs, const QString& workingDir, const T
     if (options.json) {
         if (report.powerCycle)
             WriteError(update::kPowerCycleNotice);
-        const QJsonObject document{{QStringLiteral("success"), report.success},
-                                   {QStringLiteral("stopped"), stop.Requested()},
-                                   {QStringLiteral("power_cycle"), report.powerCycle},
-                                   {QStringLiteral("error"), report.error},
-                                   {QStringLiteral("devices"), devices}};
+        const QJsonObject document{
+            {QStringLiteral("success"), report.success},
+            {QStringLiteral("stopped"), stop.Requested()},
+            {QStringLiteral("power_cycle"), report.powerCycle},
+            {QStringLiteral("error"), report.error},
+            {QStringLiteral("record"),
+             report.recordPath.isEmpty() ? QJsonValue() : QJsonValue(QDir::toNativeSeparators(report.recordPath))},
+            {QStringLiteral("devices"), devices}};
         writer.Write(TConsoleStream::Out, QJsonDocument(document).toJson(QJsonDocument::Indented));
     } else {
         for (const QString& line : results)
@@ -213,5 +277,12 @@ int RunUpdateCommand(const TDeviceLibs& libs, const QString& workingDir, const T
             WriteStandardError(line + QLatin1Char('\n'));
     }
     // A stop request ends the run early, or might have: the script should look.
-    return report.success && !stop.Requested() ? kExitDone : kExitFailed;
+    if (!report.success || stop.Requested())
+        return kExitFailed;
+    // The update may have worked; nobody knows until the device is listed again.
+    const bool notBack =
+        std::any_of(report.devices.cbegin(), report.devices.cend(), [](const update::TDeviceReport& d) {
+            return d.confirm && d.confirm->outcome == update::TConfirmOutcome::NotBack;
+        });
+    return notBack ? kExitNotBack : kExitDone;
 }

@@ -4,6 +4,7 @@
 
 #include "cli/device_table.h"
 #include "devlibs/device_libs.h"
+#include "update/confirm_outcome.h"
 
 #include <QStringList>
 
@@ -12,12 +13,16 @@ struct TUpdateOptions {
     QStringList serials;
     bool reinstall = false;
     bool json = false;
+    bool confirm = true; // check after the restart what each programmed device runs
+    int confirmTimeoutMs = update::kConfirmTimeoutMs;
 };
 
 // Lists the devices, picks the rows and runs the update over them. Gives the
 // program's exit code: 0 every picked device programmed, 1 a device failed,
-// an error ended the run or a stop was requested during it, 2 a serial that
-// cannot be taken, 3 nothing to do. Writes through the program's
+// an error ended the run, a device came back with another version than its
+// package's, or a stop was requested during it, 2 a serial that cannot be
+// taken, 3 nothing to do, 7 a programmed device did not come back after its
+// restart (and nothing else failed). Writes through the program's
 // TConsoleWriter; when standard output fails, the result lines go to
 // standard error as well.
 int RunUpdateCommand(const TDeviceLibs& libs, const QString& workingDir, const TUpdateOptions& options);

@@ -150,7 +150,8 @@ ZELSIM_CORE_DECL(int32_t) zelsim_core_reset_device(int32_t family, const char* t
     PrintfCallbackFn print = nullptr;
     {
         TWorldLock world;
-        CardFor(*world, family, card, result);
+        if (const TCard* found = CardFor(*world, family, card, result))
+            world->Restarted(*found);
         print = world->callbacks[family];
     }
     // Printed outside any programming call: the program keeps such text to itself.

@@ -102,12 +102,7 @@ void Remove(const TCard& card)
     TWorldLock world;
     world->removed.insert(card.serial);
     // The channels vanish at once, as when the cable is pulled.
-    std::vector<TChannelRef> kept;
-    for (const TChannelRef& ref : world->channels) {
-        if (!world->IsRemoved(world->scenario.sets[world->listedSet][ref.card]))
-            kept.push_back(ref);
-    }
-    world->channels = kept;
+    world->DropRemovedChannels();
 }
 
 int32_t Run(const TJob& job, int32_t family, const char* tag, const TPrinter& print)
@@ -155,7 +150,9 @@ int32_t Run(const TJob& job, int32_t family, const char* tag, const TPrinter& pr
         return card.programResult;
     }
     print(" ... ok\r\n");
-    RecordVersion(card, package);
+    // A device whose new firmware does not take: the call succeeds all the same.
+    if (!card.keepsFirmware)
+        RecordVersion(card, package);
     print("Device " + std::to_string(card.cardNumber) + " now runs firmware " + Version(package) + "\r\n");
     return kOk;
 }

@@ -17,7 +17,7 @@ bool IsCardOnlyKey(const std::string& key)
 {
     return key == "channels" || key == "family" || key == "identity" || key == "identity_fails" ||
            key == "print_thread" || key.compare(0, 8, "program_") == 0 || key == "fail_after_blocks" ||
-           key == "vanish_after_blocks";
+           key == "vanish_after_blocks" || key == "reappear_ms" || key == "keeps_firmware" || key == "stays_away";
 }
 
 struct TValue {
@@ -238,10 +238,16 @@ bool TParser::CardKey(const std::string& key, const TValue& value, TCard& card)
         if (!Integer(value, 0, 1, number))
             return false;
         card.identityFails = number != 0;
-    } else if (key == "print_thread") {
+    } else if (key == "print_thread" || key == "keeps_firmware" || key == "stays_away") {
         if (!Integer(value, 0, 1, number))
             return false;
-        card.printThread = number != 0;
+        (key == "print_thread"     ? card.printThread
+         : key == "keeps_firmware" ? card.keepsFirmware
+                                   : card.staysAway) = number != 0;
+    } else if (key == "reappear_ms") {
+        if (!Integer(value, 0, 600000, number))
+            return false;
+        card.reappearMs = static_cast<int>(number);
     } else if (key == "program_ms" || key == "program_blocks" || key == "program_result" ||
                key == "fail_after_blocks" || key == "vanish_after_blocks") {
         const int64_t low = key == "program_result" ? INT32_MIN : key == "program_blocks" ? 1 : 0;

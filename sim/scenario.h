@@ -37,7 +37,10 @@ struct TCard {
     int programResult = 0;
     int failAfterBlocks = -1;
     int vanishAfterBlocks = -1;
-    bool printThread = false; // the programming call prints from a thread of the library's own
+    bool printThread = false;   // the programming call prints from a thread of the library's own
+    int reappearMs = 0;         // after a restart the channels are gone for this long
+    bool keepsFirmware = false; // programming succeeds, but the device keeps its version
+    bool staysAway = false;     // after a restart the device never comes back
 };
 
 struct TScenario {

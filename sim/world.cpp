@@ -113,6 +113,35 @@ const TCard* TWorld::FindCard(int32_t cardNumber) const
     return nullptr;
 }
 
+bool TWorld::IsRemoved(const TCard& card) const
+{
+    if (removed.count(card.serial) != 0)
+        return true;
+    const auto away = awayUntil.find(card.serial);
+    return away != awayUntil.end() && std::chrono::steady_clock::now() < away->second;
+}
+
+void TWorld::Restarted(const TCard& card)
+{
+    if (card.staysAway)
+        awayUntil[card.serial] = std::chrono::steady_clock::time_point::max();
+    else if (card.reappearMs > 0)
+        awayUntil[card.serial] = std::chrono::steady_clock::now() + std::chrono::milliseconds(card.reappearMs);
+    else
+        return;
+    DropRemovedChannels();
+}
+
+void TWorld::DropRemovedChannels()
+{
+    std::vector<TChannelRef> kept;
+    for (const TChannelRef& ref : channels) {
+        if (!IsRemoved(scenario.sets[listedSet][ref.card]))
+            kept.push_back(ref);
+    }
+    channels = kept;
+}
+
 void TWorld::ListChannels()
 {
     listedSet = AttachedSet();

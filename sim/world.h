@@ -5,6 +5,7 @@
 #include "sim/scenario.h"
 
 #include <array>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
@@ -52,6 +53,8 @@ struct TWorld {
     int32_t nextHandle = 1;
     std::map<int32_t, std::array<uint16_t, 4>> programmed; // serial -> firmware words
     std::set<int32_t> removed;                             // serials of cards pulled while programmed
+    // Serials of cards restarted and not back yet, with the moment they come back.
+    std::map<int32_t, std::chrono::steady_clock::time_point> awayUntil;
     PrintfCallbackFn callbacks[2] = {nullptr, nullptr};
     std::string fileNames[2];
 
@@ -59,7 +62,13 @@ struct TWorld {
     int AttachedSet() const;
     // The card with this card number in the attached set, or null.
     const TCard* FindCard(int32_t cardNumber) const;
-    bool IsRemoved(const TCard& card) const { return removed.count(card.serial) != 0; }
+    // Pulled while programmed, or away after a restart.
+    bool IsRemoved(const TCard& card) const;
+    // The card was restarted: its channels go at once and come back after
+    // its reappear_ms, or never (stays_away).
+    void Restarted(const TCard& card);
+    // Keeps only the listed channels of cards still attached.
+    void DropRemovedChannels();
     void ListChannels();
     std::array<uint16_t, 4> Firmware(const TChannelItems& channel) const;
     void LoadState();

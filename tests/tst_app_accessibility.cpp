@@ -298,6 +298,9 @@ private slots:
         QCOMPARE(read(), QStringLiteral("Ready to start programming... | 0/1"));
         QStringList seen;
         connect(Form().Memo1, &QPlainTextEdit::textChanged, this, [&] {
+            // The run's own lines; the check's lines come after it.
+            if (!TMainFormTestAccess::DoNotUpdateList(Form()))
+                return;
             if (seen.isEmpty() || seen.last() != read())
                 seen << read();
         });

@@ -264,7 +264,12 @@ private slots:
         QCOMPARE(records.size(), 1);
         const record_file::TRecord record =
             record_file::Read(QDir(platform::RunRecordsFolder()).filePath(records.first()));
-        QCOMPARE(record.log, m_world.LogLines());
+        // The check's lines come after the run: the record has them after its end.
+        QStringList log = m_world.LogLines();
+        QCOMPARE(log.removeAll(QStringLiteral("Device 100000 now runs firmware 7.7.7.")) +
+                     log.removeAll(QStringLiteral("Device 100011 now runs firmware 7.7.7.")),
+                 2);
+        QCOMPARE(record.log, log);
         QVERIFY(record.log.size() > 10);
         QCOMPARE(
             record.header.mid(4, 3),

@@ -97,8 +97,9 @@ private slots:
         QStringList fromJson;
         for (const auto& value : document.array()) {
             const QJsonObject device = value.toObject();
-            QCOMPARE(device.keys(), QStringList({"card", "channel", "device", "driver", "firmware", "newer",
-                                                 "package_folder", "package_version", "serial"}));
+            QCOMPARE(device.keys(), QStringList({"card", "channel", "device", "driver", "firmware", "last_update",
+                                                 "newer", "package_folder", "package_version", "serial"}));
+            QVERIFY(device["last_update"].isNull()); // nothing recorded in this world
             fromJson << QStringList{device["device"].toString(), QString::number(device["serial"].toInteger()),
                                     device["firmware"].toString(), device["package_version"].toString(),
                                     device["package_folder"].toString()}
@@ -173,8 +174,9 @@ private slots:
         const QStringList all = {"update", "--all"};
         QTest::newRow("both newer: programmed and restarted")
             << two << twoPackages << all << 0
-            << QStringList{Result(0, "programmed 7.7.7, restarted"), Result(1, "programmed 7.7.7, restarted")} << 2 << 2
-            << "";
+            << QStringList{Result(0, "programmed 7.7.7, restarted, confirmed (runs 7.7.7)"),
+                           Result(1, "programmed 7.7.7, restarted, confirmed (runs 7.7.7)")}
+            << 2 << 2 << "";
         QTest::newRow("first fails: the second is not programmed, both restarted")
             << CardWith("zmely_usb", 0, "11 22", "1.0.0", "program_result = 5") +
                    CardWith("zmell_usb", 1, "5 6 7", "1.0.0")
@@ -186,22 +188,25 @@ private slots:
             CardWith("zmely_usb", 2, "11 24", "7.7.10") + CardWith("zmely_usb", 3, "11 25", "7.7.6");
         const QStringList fourPackages = {"mzentu:11:22, 11:23, 11:24, 11:25"};
         QTest::newRow("--all: only newer, numbers not text")
-            << versions << fourPackages << all << 0 << QStringList{Result(3, "programmed 7.7.7, restarted")} << 1 << 1
-            << "";
+            << versions << fourPackages << all << 0
+            << QStringList{Result(3, "programmed 7.7.7, restarted, confirmed (runs 7.7.7)")} << 1 << 1 << "";
         QTest::newRow("--all --reinstall: the same version too, never an older one")
             << versions << fourPackages << QStringList{"update", "--all", "--reinstall"} << 0
-            << QStringList{Result(0, "programmed 7.7.7, restarted"), Result(3, "programmed 7.7.7, restarted")} << 2 << 2
-            << "";
+            << QStringList{Result(0, "programmed 7.7.7, restarted, confirmed (runs 7.7.7)"),
+                           Result(3, "programmed 7.7.7, restarted, confirmed (runs 7.7.7)")}
+            << 2 << 2 << "";
         QTest::newRow("--serial takes an older package")
             << versions << fourPackages << QStringList{"update", "--serial", "100011"} << 0
-            << QStringList{Result(1, "programmed 7.7.7, restarted")} << 1 << 1 << "";
+            << QStringList{Result(1, "programmed 7.7.7, restarted, confirmed (runs 7.7.7)")} << 1 << 1 << "";
         QTest::newRow("--serial twice, in list order")
             << versions << fourPackages << QStringList{"update", "--serial", "100033", "--serial", "100000"} << 0
-            << QStringList{Result(0, "programmed 7.7.7, restarted"), Result(3, "programmed 7.7.7, restarted")} << 2 << 2
-            << "";
+            << QStringList{Result(0, "programmed 7.7.7, restarted, confirmed (runs 7.7.7)"),
+                           Result(3, "programmed 7.7.7, restarted, confirmed (runs 7.7.7)")}
+            << 2 << 2 << "";
         QTest::newRow("power cycle from pcie: the notice as text")
             << CardWith("zmelf_pcie", 0, "11 22", "1.0.0") << QStringList{"pcie:11:22"} << all << 0
-            << QStringList{Result(0, "programmed 7.7.7, restarted"), update::kPowerCycleNotice} << 1 << 1 << "";
+            << QStringList{Result(0, "programmed 7.7.7, restarted, pending power cycle"), update::kPowerCycleNotice}
+            << 1 << 1 << "";
         QTest::newRow("nothing newer: 3")
             << CardWith("zmely_usb", 0, "11 22", "7.7.7") << QStringList{".:11:22"} << all << 3 << QStringList() << 0
             << 0 << "No device has a newer package; nothing to do.";
@@ -368,10 +373,17 @@ private slots:
                                      << QStringList{"-h, --help", "-v, --version", "--record <FILE>"} << exitCodes;
         QTest::newRow("update, -? as on Windows")
             << QStringList{"update", "-?"}
-            << "Usage: zentuflash update (--all [--reinstall] | --serial N ...) [--json] [--packages DIR] "
-               "[--record FILE]"
-            << QStringList{"--all",           "--reinstall", "--serial <N>", "--json", "--packages <DIR>",
-                           "--record <FILE>", "-h, --help"}
+            << "Usage: zentuflash update (--all [--reinstall] | --serial N ...) [--json] [--no-confirm | "
+               "--confirm-timeout SECONDS] [--packages DIR] [--record FILE]"
+            << QStringList{"--all",
+                           "--reinstall",
+                           "--serial <N>",
+                           "--json",
+                           "--no-confirm",
+                           "--confirm-timeout <SECONDS>",
+                           "--packages <DIR>",
+                           "--record <FILE>",
+                           "-h, --help"}
             << exitCodes;
         QTest::newRow("list") << QStringList{"list", "--help"}
                               << "Usage: zentuflash list [--json] [--packages DIR] [--record FILE]"
@@ -379,10 +391,17 @@ private slots:
                               << exitCodes + QStringList{"\\t, \\n, \\r, \\\\ and \\xHH"};
         QTest::newRow("update, help after its options")
             << QStringList{"update", "--all", "--help"}
-            << "Usage: zentuflash update (--all [--reinstall] | --serial N ...) [--json] [--packages DIR] "
-               "[--record FILE]"
-            << QStringList{"--all",           "--reinstall", "--serial <N>", "--json", "--packages <DIR>",
-                           "--record <FILE>", "-h, --help"}
+            << "Usage: zentuflash update (--all [--reinstall] | --serial N ...) [--json] [--no-confirm | "
+               "--confirm-timeout SECONDS] [--packages DIR] [--record FILE]"
+            << QStringList{"--all",
+                           "--reinstall",
+                           "--serial <N>",
+                           "--json",
+                           "--no-confirm",
+                           "--confirm-timeout <SECONDS>",
+                           "--packages <DIR>",
+                           "--record <FILE>",
+                           "-h, --help"}
             << exitCodes + QStringList{"in the order that list shows them,\nwhatever the order of --serial."};
         QTest::newRow("identify, help first")
             << QStringList{"--help", "identify"}

@@ -66,8 +66,8 @@ private slots:
 
         const QString two = Card("zmely_usb", 0, "11 22") + Card("zmell_usb", 1, "5 6 7");
         const QString firstFails = Card("zmely_usb", 0, "11 22", "program_result = 5") + Card("zmell_usb", 1, "5 6 7");
-        const QStringList bothProgrammed{Result(0, "programmed 7.7.7, restarted"),
-                                         Result(1, "programmed 7.7.7, restarted")};
+        const QStringList bothProgrammed{Result(0, "programmed 7.7.7, restarted, confirmed (runs 7.7.7)"),
+                                         Result(1, "programmed 7.7.7, restarted, confirmed (runs 7.7.7)")};
         QStringList sinks{QStringLiteral("closed pipe")};
 #if !defined(Q_OS_WIN)
         sinks.prepend(QStringLiteral("full disk")); // Windows has no device that is always full
@@ -150,8 +150,10 @@ private slots:
         QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
         QCOMPARE(cli.exitCode(), 6);
         const QStringList errors = Lines(cli.readAllStandardError());
-        QVERIFY2(errors.contains(Result(0, "programmed 7.7.7, restarted")), qPrintable(errors.join('\n')));
-        QVERIFY2(errors.contains(Result(1, "programmed 7.7.7, restarted")), qPrintable(errors.join('\n')));
+        QVERIFY2(errors.contains(Result(0, "programmed 7.7.7, restarted, confirmed (runs 7.7.7)")),
+                 qPrintable(errors.join('\n')));
+        QVERIFY2(errors.contains(Result(1, "programmed 7.7.7, restarted, confirmed (runs 7.7.7)")),
+                 qPrintable(errors.join('\n')));
         QVERIFY2(errors.last().startsWith(kCannotWrite), qPrintable(errors.last()));
         QCOMPARE(world.TraceCalls("DoProgramZentu").size() + world.TraceCalls("DoProgram").size(), 2);
     }
@@ -197,7 +199,7 @@ private slots:
             QCOMPARE(
                 blocks[block - 1],
                 QStringLiteral("Writing block %1/%2 ... ok (%3%)").arg(block).arg(kBlocks).arg(block * 100 / kBlocks));
-        QCOMPARE(lines.last(), Result(0, "programmed 7.7.7, restarted"));
+        QCOMPARE(lines.last(), Result(0, "programmed 7.7.7, restarted, confirmed (runs 7.7.7)"));
     }
 };
 

@@ -133,8 +133,8 @@ private slots:
     }
 
     // zentuflash's recording replayed in the wizard gives the wizard's own
-    // calls up to the list it rebuilds after the run, which zentuflash does
-    // not make: that is where the recording ends.
+    // calls, the list it rebuilds after the run included: zentuflash lists
+    // the devices after its restarts too.
     void zentuflashRecordingReplaysInTheWizard()
     {
         TCliWorld world;
@@ -147,12 +147,16 @@ private slots:
         QVERIFY2(RunWizard(TwoCards(), ReadFile(QDir(world.Folder()).filePath("cli.jsonl")), {}, replayed, error),
                  qPrintable(error));
 
-        const QString end = QStringLiteral(
-            "zelsim_replay(expected the end of the recording but got busUnloadLibrary()) = -1 on main in .");
-        const qsizetype ended = replayed.calls.indexOf(end);
-        QVERIFY2(ended > 20, qPrintable(replayed.calls.join(QLatin1Char('\n'))));
-        QCOMPARE(replayed.calls.mid(0, ended), live.calls.mid(0, ended));
-        QVERIFY(live.calls.at(ended).startsWith(QLatin1String("busUnloadLibrary() = 0")));
+        // zentuflash lists the devices after its restarts (the check of what
+        // they run), so the recording now reaches into the wizard's rebuild
+        // after the run: the calls agree up to where the recording ends.
+        const QRegularExpression replayNote(QStringLiteral("^zelsim_replay\\("));
+        const qsizetype ended = replayed.calls.indexOf(replayNote);
+        const qsizetype compared = ended < 0 ? replayed.calls.size() : ended;
+        QVERIFY2(compared > 20, qPrintable(replayed.calls.join(QLatin1Char('\n'))));
+        QCOMPARE(replayed.calls.mid(0, compared), live.calls.mid(0, compared));
+        QVERIFY2(live.calls.mid(0, compared).filter(QStringLiteral("busUnloadLibrary()")).size() >= 2,
+                 qPrintable(replayed.calls.join(QLatin1Char('\n'))));
         QCOMPARE(replayed.log, live.log);
         QCOMPARE(replayed.status, QStringLiteral("Success!"));
     }

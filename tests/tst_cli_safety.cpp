@@ -148,16 +148,17 @@ private slots:
         QCOMPARE(world.TraceCalls("DoProgramZentu").size(), 1);
         if (ignoredAtStart) {
             QCOMPARE(cli.exitCode(), 0);
-            QCOMPARE(lines.mid(lines.size() - 2),
-                     QStringList({"100000 Simulated CAN interface: programmed 7.7.7, restarted",
-                                  "100011 Simulated CAN interface: programmed 7.7.7, restarted"}));
+            QCOMPARE(
+                lines.mid(lines.size() - 2),
+                QStringList({"100000 Simulated CAN interface: programmed 7.7.7, restarted, confirmed (runs 7.7.7)",
+                             "100011 Simulated CAN interface: programmed 7.7.7, restarted, confirmed (runs 7.7.7)"}));
             QCOMPARE(cli.readAllStandardError(), QByteArray());
             QCOMPARE(world.TraceCalls("DoProgram").size(), 1);
             return;
         }
         QCOMPARE(cli.exitCode(), 1);
         QCOMPARE(lines.mid(lines.size() - 2),
-                 QStringList({"100000 Simulated CAN interface: programmed 7.7.7, restarted",
+                 QStringList({"100000 Simulated CAN interface: programmed 7.7.7, restarted, confirmed (runs 7.7.7)",
                               "100011 Simulated CAN interface: not started (the run was stopped), restarted"}));
         QCOMPARE(cli.readAllStandardError().trimmed(),
                  QByteArray("zentuflash: Stopping after the device being programmed; no further device is started."));

@@ -103,7 +103,11 @@ private slots:
         m_wizard.TickAndGoToUpdatePage(all);
         const int before = int(m_wizard.LogLines().size());
         m_wizard.form->ProgramBtnClick();
-        const QStringList memo = m_wizard.LogLines().mid(before);
+        QStringList memo = m_wizard.LogLines().mid(before);
+        // Less the lines of the check after the run, which zentuflash says in its result lines.
+        memo.removeIf([](const QString& line) {
+            return line.contains(QRegularExpression(QStringLiteral("^Device 1000\\d\\d (now )?runs firmware .*\\.$")));
+        });
         TCliWorld cli;
         QVERIFY2(cli.Prepare(cards, packages, error), qPrintable(error));
 

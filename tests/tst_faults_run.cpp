@@ -157,7 +157,10 @@ private slots:
         libs.GetEanZentu = &IdentityWithForeignPrint;
         libs.DoProgramZentu = &ProgramPrinting;
         QString error;
-        QVERIFY2(m_world.Start(Card("zmely_usb", 0, "11 22"), {".:11:22"}, error, &libs), qPrintable(error));
+        // The stand-in programming call leaves the version alone: the device runs
+        // the package's already, so the check after the run confirms it.
+        QVERIFY2(m_world.Start(Card("zmely_usb", 0, "11 22", "firmware = 7.7.7"), {".:11:22"}, error, &libs),
+                 qPrintable(error));
         m_world.TickAndGoToUpdatePage({0});
 
         Form().ProgramBtnClick();
@@ -179,7 +182,10 @@ private slots:
         g_printed = {QByteArray("next run\r\n")};
         DeviceRow::SetChecked(m_world.Row(0), true);
         Form().ProgramBtnClick();
-        QCOMPARE(m_world.LogLines().mid(start + expected.size()), QStringList{QStringLiteral("next run")});
+        // Less the check's line after each run.
+        QStringList next = m_world.LogLines().mid(start + expected.size());
+        QCOMPARE(next.removeAll(QStringLiteral("Device 100000 now runs firmware 7.7.7.")), 2);
+        QCOMPARE(next, QStringList{QStringLiteral("next run")});
     }
 };
 

@@ -139,6 +139,9 @@ private slots:
 
         QStringList seen;
         QObject::connect(Form().Memo1, &QPlainTextEdit::textChanged, &Form(), [&] {
+            // The run's own lines; the check's lines come after it.
+            if (!TMainFormTestAccess::DoNotUpdateList(Form()))
+                return;
             const QString now = Shown(*Form().ProgressBar1);
             if (!seen.isEmpty() && seen.last() == now)
                 return;

@@ -282,6 +282,10 @@ private slots:
         std::map<QString, int> seen;
         std::map<int, int> lastOrder;
         for (const QString& line : log) {
+            // The check's line after each run is the window's own.
+            if (line.contains(
+                    QRegularExpression(QStringLiteral("^Device \\d+ (now runs|still reports|has not come back)"))))
+                continue;
             const QString mark = line.section(QLatin1Char(' '), 0, 0);
             const auto printed = g_printed.find(mark);
             QVERIFY2(printed != g_printed.end() && printed->second.line == line, qPrintable(line));

@@ -30,6 +30,25 @@ constexpr TResultName kResultNames[] = {
 };
 
 const QString kRestartResult = QStringLiteral("restart_result");
+const QString kOutcome = QStringLiteral("outcome");
+const QString kFirmwareAfter = QStringLiteral("firmware_after");
+const QString kOutcomeTime = QStringLiteral("outcome_time");
+const QString kAfterPowerCycle = QStringLiteral("after_power_cycle");
+
+// The outcome in words, for the history's text form.
+QString OutcomeWords(const QJsonObject& entry)
+{
+    const QString firmware = entry.value(kFirmwareAfter).toString();
+    const bool afterPowerCycle = entry.value(kAfterPowerCycle).toBool();
+    const QString after = afterPowerCycle ? QStringLiteral(" after power cycle") : QString();
+    switch (OutcomeOfKey(entry.value(kOutcome).toString()).value_or(TConfirmOutcome::NotBack)) {
+    case TConfirmOutcome::Confirmed: return QStringLiteral("confirmed%1: runs %2").arg(after, firmware);
+    case TConfirmOutcome::NotTaken: return QStringLiteral("not taken%1: still runs %2").arg(after, firmware);
+    case TConfirmOutcome::PendingPowerCycle: return QStringLiteral("pending power cycle");
+    case TConfirmOutcome::NotBack: break;
+    }
+    return QStringLiteral("not back after its restart");
+}
 
 const TResultName& NameOf(TDeviceResult result)
 {
@@ -102,6 +121,12 @@ QByteArray HistoryLine(const THistoryEntry& entry)
                        {QStringLiteral("record"), entry.record}};
     if (entry.restartResult)
         object.insert(kRestartResult, *entry.restartResult);
+    if (entry.outcome) {
+        object.insert(kOutcome, OutcomeKey(*entry.outcome));
+        object.insert(kFirmwareAfter, entry.firmwareAfter.isEmpty() ? QJsonValue() : QJsonValue(entry.firmwareAfter));
+        if (entry.afterPowerCycle)
+            object.insert(kAfterPowerCycle, true);
+    }
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -147,6 +172,7 @@ QList<QJsonObject> ReadHistory(const QString& path, const std::optional<QString>
                (serial ? QString::number(*serial) : object.value(QStringLiteral("serial")).toString());
     };
     QHash<QString, QList<qsizetype>> awaitingRestart; // by key, in file order
+    QHash<QString, qsizetype> latest;                 // by key: the newest first line
     qsizetype start = 0;
     for (qsizetype end = text.indexOf('\n'); end >= 0; start = end + 1, end = text.indexOf('\n', start)) {
         QJsonParseError error{};
@@ -159,14 +185,27 @@ QList<QJsonObject> ReadHistory(const QString& path, const std::optional<QString>
             continue;
         if (lineSerial)
             object.insert(QStringLiteral("serial"), *lineSerial);
+        const QString lineKey = key(object, lineSerial);
+        if (object.contains(kOutcome)) {
+            object.insert(kOutcomeTime, object.value(QStringLiteral("time")));
+            const auto first = latest.constFind(lineKey);
+            if (first != latest.cend()) {
+                QJsonObject& merged = entries[*first];
+                for (const QString& field : {kOutcome, kFirmwareAfter, kOutcomeTime})
+                    merged.insert(field, object.value(field));
+                merged.insert(kAfterPowerCycle, object.value(kAfterPowerCycle).toBool());
+                continue;
+            }
+        }
         const QJsonValue restart = object.value(kRestartResult);
-        QList<qsizetype>& waiting = awaitingRestart[key(object, lineSerial)];
+        QList<qsizetype>& waiting = awaitingRestart[lineKey];
         if (restart.isDouble() && !waiting.isEmpty()) {
             entries[waiting.takeFirst()].insert(kRestartResult, restart);
             continue;
         }
         if (!restart.isDouble())
             waiting.append(entries.size());
+        latest.insert(lineKey, entries.size());
         entries.append(object);
     }
     std::reverse(entries.begin(), entries.end());
@@ -185,6 +224,8 @@ QStringList HistoryText(const QList<QJsonObject>& entries)
         const QJsonValue restart = entry.value(kRestartResult);
         if (restart.isDouble() && restart.toInt() != 0)
             result += QStringLiteral("; restart failed (result %1)").arg(restart.toInt());
+        if (entry.contains(kOutcome))
+            result += QStringLiteral("; ") + OutcomeWords(entry);
         const QString package = text("package_version").isEmpty() ? QStringLiteral("?") : text("package_version");
         const QJsonValue serial = entry.value(QStringLiteral("serial"));
         lines << QStringLiteral("%1  serial %2  %3  %4 -> %5  %6  [%7]")
@@ -192,6 +233,18 @@ QStringList HistoryText(const QList<QJsonObject>& entries)
                           text("device"), text("firmware_before"), package, result, text("record"));
     }
     return lines;
+}
+
+QHash<qlonglong, QJsonObject> LastOutcomes(const QList<QJsonObject>& entries)
+{
+    QHash<qlonglong, QJsonObject> last;
+    for (const QJsonObject& entry : entries) {
+        const QJsonValue serial = entry.value(QStringLiteral("serial"));
+        if (!entry.contains(kOutcome) || !serial.isDouble() || last.contains(serial.toInteger()))
+            continue;
+        last.insert(serial.toInteger(), entry);
+    }
+    return last;
 }
 
 QByteArray HistoryJson(const QList<QJsonObject>& entries)

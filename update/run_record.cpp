@@ -2,6 +2,7 @@
 
 #include "packages/firmware_folder.h"
 #include "platform/working_dir.h"
+#include "update/confirm_history.h"
 #include "update/record_files.h"
 #include "update/record_sink.h"
 
@@ -254,6 +255,17 @@ void TRunRecord::Restarted(int row, int32_t result)
     WriteHistory(entry);
 }
 
+void TRunRecord::Confirmed(const TConfirmDecision& decision)
+{
+    const auto device = std::find_if(m_devices.begin(), m_devices.end(), [&](const TDevice& candidate) {
+        return candidate.row == decision.target.row && candidate.ended && !candidate.confirm;
+    });
+    if (device == m_devices.end())
+        return;
+    device->confirm = decision;
+    WriteHistory(OutcomeEntry(decision, QFileInfo(m_path).fileName()));
+}
+
 void TRunRecord::Finish(const QString& resultText, bool powerCycleNotice, const QString& error)
 {
     // Rows ticked at the start that an error kept the run from: stopped too.
@@ -277,6 +289,8 @@ void TRunRecord::Finish(const QString& resultText, bool powerCycleNotice, const 
         QString result = ResultText(device.result, device.folder, device.rc);
         if (device.restartResult && *device.restartResult != 0)
             result += QStringLiteral("; restart failed (result %1)").arg(*device.restartResult);
+        if (device.confirm)
+            result += QStringLiteral("; ") + OutcomeText(*device.confirm);
         end += QStringLiteral("  %1. %2, serial %3: %4\n")
                    .arg(++number)
                    .arg(Shown(device.data.device), Shown(device.data.serial), result);

@@ -55,6 +55,9 @@ public:
     // A ticked row's restart call returned result; the device's history gets
     // a second line with it.
     void Restarted(int row, int32_t result);
+    // The check after the restart decided a device; its history gets an
+    // outcome line, and the results say it.
+    void Confirmed(const TConfirmDecision& decision);
     // The end: every device's result, the run's result text ("Success!" or
     // "Failure!"), whether the power-cycle notice is shown, and the error that
     // stopped it, if any. Returns once all of the record is written (serving
@@ -76,6 +79,7 @@ private:
         TDeviceResult result = TDeviceResult::Stopped;
         std::optional<int32_t> rc;
         std::optional<int32_t> restartResult;
+        std::optional<TConfirmDecision> confirm;
         bool ended = false;
     };
 

@@ -90,7 +90,7 @@ public:
         ForEachCheckedRow(m_rows, [&](int row, int32_t card, const QByteArray& tag) {
             LookAtRequests(DuringDevice());
             m_record.DeviceBegins(row);
-            m_report.devices.append(TDeviceReport{row, TDeviceResult::NotStarted, {}, {}});
+            m_report.devices.append(TDeviceReport{row, TDeviceResult::NotStarted, {}, {}, false, {}});
             if (m_report.stopped) {
                 m_state.success = false; // not every device was programmed
                 m_record.DeviceEnds(m_report.devices.last(), TPackageFit::None);
@@ -102,6 +102,7 @@ public:
             const TPackageFit fit = RunDeviceSteps(m_libs, family, tag, card, m_state, program);
             TDeviceReport& device = m_report.devices.last();
             device.result = ResultOf(family, fit, device.programResult);
+            device.powerCycle = device.result == TDeviceResult::Programmed && fit == TPackageFit::Pcie;
             m_record.DeviceEnds(device, fit);
             m_view.ShowProgress(progress.DeviceEnds(m_state.success));
         });
@@ -124,6 +125,30 @@ public:
             m_view.DeviceRestarted(card, result);
         });
         LookAtRequests(QStringLiteral("during the restarts"));
+    }
+
+    // The check after the restarts, when the view makes it.
+    void ConfirmRestarted()
+    {
+        const QList<TConfirmTarget> targets = ConfirmTargets(m_rows, m_report);
+        if (targets.isEmpty())
+            return;
+        const std::optional<QList<TConfirmDecision>> decisions = m_view.ConfirmRestarted(targets);
+        if (!decisions)
+            return;
+        for (const TConfirmDecision& decision : *decisions) {
+            for (TDeviceReport& device : m_report.devices) {
+                if (device.row == decision.target.row && !device.confirm) {
+                    device.confirm = decision;
+                    break;
+                }
+            }
+            m_record.Confirmed(decision);
+            // A device that still runs another version was not updated.
+            if (decision.outcome == TConfirmOutcome::NotTaken)
+                m_state.success = false;
+        }
+        LookAtRequests(QStringLiteral("while waiting for the devices to come back"));
     }
 
 private:
@@ -180,6 +205,19 @@ void ShowResult(TRunView& view, bool success, bool powerCycle)
 
 } // namespace
 
+QList<TConfirmTarget> ConfirmTargets(const TRunRows& rows, const TRunReport& report)
+{
+    QList<TConfirmTarget> targets;
+    for (const TDeviceReport& device : report.devices) {
+        if (device.result != TDeviceResult::Programmed)
+            continue;
+        const TRunRowData data = rows.RowData(device.row);
+        targets.append(TConfirmTarget{device.row, data.serial, data.device, data.packageVersion, data.firmware,
+                                      device.powerCycle});
+    }
+    return targets;
+}
+
 bool RunUpdate(const TDeviceLibs& libs, const TRunRows& rows, TRunView& view, TRunReport* report)
 {
     TRunReport ownReport;
@@ -188,6 +226,7 @@ bool RunUpdate(const TDeviceLibs& libs, const TRunRows& rows, TRunView& view, TR
     QString error;
     TRunState state;
     TRunRecord record(rows, platform::RunRecordsFolder());
+    outcome.recordPath = record.Path();
     try {
         // No sleep or shutdown while devices are programmed and restarted. Let go
         // before the result: the power-cycle notice asks the user to shut down.
@@ -202,6 +241,7 @@ bool RunUpdate(const TDeviceLibs& libs, const TRunRows& rows, TRunView& view, TR
         TRunPass pass(libs, rows, view, record, state, outcome);
         pass.ProgramCheckedRows();
         pass.RestartCheckedRows();
+        pass.ConfirmRestarted();
         noSleep.Release();
         outcome.success = state.success;
         outcome.powerCycle = state.powerCycle;

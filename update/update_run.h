@@ -12,12 +12,17 @@
 // programmed from "pcie"). An error ends the run at once: "Failure!", the
 // error, events processed once, the failure tone (and the notice).
 //
+// After the restarts the view may check that each programmed device came back
+// with the package's version (ConfirmRestarted); a device that came back with
+// another version makes the run a failure.
+//
 // A stop request (a signal) is looked at before each device: the device being
 // programmed has finished by then, no further device is started, every ticked
 // device is restarted all the same, and the run ends in "Failure!" unless
 // nothing was left to start.
 
 #include "devlibs/device_libs.h"
+#include "update/confirm_outcome.h"
 #include "update/run_history.h"
 #include "update/run_progress.h"
 
@@ -71,8 +76,10 @@ struct TStopRequest {
 struct TDeviceReport {
     int row = -1;
     TDeviceResult result = TDeviceResult::NotStarted;
-    std::optional<int32_t> programResult; // the programming call's, when it was made
-    std::optional<int32_t> restartResult; // the restart call's, when it was made
+    std::optional<int32_t> programResult;    // the programming call's, when it was made
+    std::optional<int32_t> restartResult;    // the restart call's, when it was made
+    bool powerCycle = false;                 // programmed from "pcie"
+    std::optional<TConfirmDecision> confirm; // the check after the restart, when the run made it
 };
 
 // What the run did, as the front-end reports it after the run.
@@ -81,6 +88,7 @@ struct TRunReport {
     bool stopped = false;         // a stop request came during the run
     bool powerCycle = false;      // a card was programmed from "pcie": the notice was shown
     QString error;                // the error that ended the run; empty for none
+    QString recordPath;           // the run record; empty when none could be written
     QList<TDeviceReport> devices; // the rows the run reached, in list order
 };
 
@@ -117,10 +125,22 @@ public:
     virtual void RunStopping(const TStopRequest& /*request*/) {}
     // A ticked row's restart call returned result (0: restarted).
     virtual void DeviceRestarted(int32_t /*card*/, int32_t /*result*/) {}
+    // After the restarts: checks what the programmed devices (targets) run
+    // now, and gives the decisions made; a device left out was not decided (a
+    // stop cut the wait short). Nothing: this view makes no check during the
+    // run (the wizard checks from the list rebuilds after it).
+    virtual std::optional<QList<TConfirmDecision>> ConfirmRestarted(const QList<TConfirmTarget>& /*targets*/)
+    {
+        return std::nullopt;
+    }
 };
 
 inline const QString kPowerCycleNotice = QStringLiteral(
     "When updating Talvex, a complete shutdown of the computer is required in order to power cycle the Talvex.");
+
+// The devices of a run to check after the restart: those whose programming
+// call returned 0, with what the rows say of them.
+QList<TConfirmTarget> ConfirmTargets(const TRunRows& rows, const TRunReport& report);
 
 // Runs the update over the ticked rows and shows its result, or the error that
 // ended it. Gives true when every ticked device was programmed, and what

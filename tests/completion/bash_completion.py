@@ -38,6 +38,8 @@ CASES = [
     # Commands and options are still completed as words.
     ("zentuflash up", ["update"]),
     ("zentuflash update --rei", ["update", "--reinstall"]),
+    ("zentuflash update --all --no-c", ["update", "--all", "--no-confirm"]),
+    ("zentuflash update --all --confirm-t", ["update", "--all", "--confirm-timeout"]),
 ]
 
 TIMEOUT_S = 10

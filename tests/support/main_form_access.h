@@ -13,6 +13,7 @@ public:
     static int32_t& iRelNotesIndex(TMainForm& form) { return form.iRelNotesIndex; }
     static bool& RunActive(TMainForm& form) { return form.m_runActive; }
     static bool& CloseRequested(TMainForm& form) { return form.m_closeRequested; }
+    static int& ConfirmTimeoutMs(TMainForm& form) { return form.m_confirmTimeoutMs; }
 
     static void UpdateNextButton(TMainForm& form) { form.UpdateNextButton(); }
     static QString FindFirmwareFolder(const TMainForm& form, QTreeWidgetItem* row)
