@@ -169,8 +169,8 @@ success:
   returned: when zentuflash ran an update
   type: bool
 rc:
-  description: zentuflash's exit code (3 when there was nothing to do).
-  returned: when zentuflash ran an update
+  description: zentuflash's exit code.
+  returned: when zentuflash programmed or tried to program a device
   type: int
   sample: 0
 stderr:
@@ -299,7 +299,8 @@ def run_update(module):
     rc, out, err = module.run_command(args)
 
     if rc == EXIT_NOTHING_TO_DO:
-        module.exit_json(changed=False, devices=[], record=None, rc=rc, msg='No device has a newer package; nothing to do.')
+        # Exit code 3 is no failure here: a non-zero rc in the result would make Ansible report one.
+        module.exit_json(changed=False, devices=[], record=None, msg='No device has a newer package; nothing to do.')
 
     report = parse_json(out)
     if not isinstance(report, dict):
