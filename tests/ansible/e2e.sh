@@ -65,7 +65,7 @@ benches:
     bench3:
   vars:
     ansible_connection: local
-    ansible_python_interpreter: $(command -v python3)
+    ansible_python_interpreter: /usr/bin/python3
     firmware_zentuflash: $bin_dir/zentuflash
     firmware_records_dir: $work/records
 EOF
