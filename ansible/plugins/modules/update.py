@@ -227,11 +227,19 @@ def update_arguments(module):
     return args
 
 
+def serial_number(device):
+    """The serial as a number; zentuflash prints a number, the text form is read too."""
+    try:
+        return int(device.get('serial'))
+    except (TypeError, ValueError):
+        return None
+
+
 def would_program(module, listed):
     """The devices zentuflash would take, from its list, in its order."""
     params = module.params
     if params['serials']:
-        by_serial = dict((device.get('serial'), device) for device in listed)
+        by_serial = dict((serial_number(device), device) for device in listed)
         for serial in params['serials']:
             device = by_serial.get(serial)
             if device is None:
@@ -241,7 +249,7 @@ def would_program(module, listed):
                 module.fail_json(msg='No package fits the device with serial number %d. Nothing would be programmed.' % serial,
                                  rc=EXIT_USAGE, devices=[], record=None)
         wanted = set(params['serials'])
-        return [device for device in listed if device.get('serial') in wanted]
+        return [device for device in listed if serial_number(device) in wanted]
 
     def taken(device):
         if device.get('newer'):
