@@ -267,8 +267,12 @@ def device_line(device, version):
 
 def after_version(device):
     confirmed = device.get('confirmed')
-    if isinstance(confirmed, dict) and confirmed.get('firmware'):
-        return confirmed['firmware']
+    if isinstance(confirmed, dict):
+        # A card that takes its firmware at the next power cycle still runs the old one now.
+        if confirmed.get('outcome') == 'pending-power-cycle':
+            return '%s (after a power cycle)' % device.get('package_version', '')
+        if confirmed.get('firmware'):
+            return confirmed['firmware']
     if device.get('result') in ('programmed', 'would be programmed'):
         return device.get('package_version', '')
     return device.get('firmware', '')

@@ -115,6 +115,22 @@ class TestRun(UpdateTestCase):
         self.assertEqual(ended.result['diff']['after'], '210417 Quorin USB/2 Talvex: 3.12.415\n')
         self.assertEqual([call[0] for call in self.fake.calls()], ['update'])
 
+    def test_diff_shows_the_firmware_each_device_runs_after_the_run(self):
+        cases = [
+            (TALVEX_PROGRAMMED, '3.12.415'),
+            (TARN_FAILED, '2.3.61'),
+            # The device says what it runs now, also when it did not take the package.
+            (dict(TALVEX_PROGRAMMED, confirmed=dict(outcome='not-taken', firmware='3.10.200')), '3.10.200'),
+            (dict(TALVEX_PROGRAMMED, confirmed=dict(outcome='pending-power-cycle', firmware='3.10.200')),
+             '3.12.415 (after a power cycle)'),
+        ]
+        for device, after in cases:
+            with self.subTest(device=device):
+                self.fake.answer('update', out=report([device], record=None))
+                ended = self.run_update(state='latest', diff=True)
+                self.assertEqual(ended.result['diff']['before'], '%s %s: %s\n' % (device['serial'], device['device'], device['firmware']))
+                self.assertEqual(ended.result['diff']['after'], '%s %s: %s\n' % (device['serial'], device['device'], after))
+
     def test_nothing_to_do_is_ok_and_unchanged(self):
         # An rc of 3 in the result would make Ansible report the task failed.
         self.fake.answer('update', rc=3, err='zentuflash: No device has a newer package; nothing to do.\n')
