@@ -111,10 +111,11 @@ playbook --diff > "$work/first.log" 2>&1 || status=$?
 expect_recap bench1 "$work/first.log" 1 0
 expect_recap bench2 "$work/first.log" 1 1
 expect_recap bench3 "$work/first.log" 1 0
-grep -q '^-210417 Quorin USB/2 Talvex: 3.10.200$' "$work/first.log" &&
-    grep -q '^+210417 Quorin USB/2 Talvex: 3.12.415$' "$work/first.log" ||
-    fail "--diff does not show bench1's versions: $(cat "$work/first.log")"
-grep -q 'zentuflash update ended with exit code 1' "$work/first.log" || fail "bench2's failure message is missing"
+for line in '-210417 Quorin USB/2 Talvex: 3.10.200' '+210417 Quorin USB/2 Talvex: 3.12.415'; do
+    grep -qxF -- "$line" "$work/first.log" || fail "--diff does not show '$line': $(cat "$work/first.log")"
+done
+grep -q 'zentuflash update ended with exit code 1 (a device failed or the run was stopped). Quorin USB/1 Tarn (118831): failed (error 1). Error: writing block 3 failed (code 1)' "$work/first.log" ||
+    fail "bench2's failure message is missing"
 records=("$work"/records/bench2/*.log)
 [[ -f "${records[0]}" ]] || fail "bench2's run record was not fetched: $(ls -R "$work/records" 2>&1)"
 grep -q 'Failure!' "${records[0]}" || fail "the fetched record is not the failed run's: $(cat "${records[0]}")"

@@ -68,17 +68,15 @@ def parse_json(text):
         return None
 
 
-def program_messages(err):
-    """zentuflash's own lines on standard error (not the libraries' progress)."""
-    return [line.strip() for line in err.splitlines() if line.startswith('zentuflash:')]
-
-
 def failure_message(command, rc, err, extra=None):
-    """What went wrong, as zentuflash said it, with its exit code."""
+    """What went wrong, as zentuflash said it, with its exit code: its own lines
+    on standard error, then extra (the devices' results), then the last error
+    line of the flashing libraries' progress (what the failed device said)."""
     parts = ['zentuflash %s ended with exit code %d (%s).' % (command, rc, EXIT_MEANINGS.get(rc, 'unknown exit code'))]
-    parts.extend(program_messages(err))
-    if extra:
-        parts.extend(extra)
+    lines = [line.strip() for line in err.splitlines()]
+    parts.extend(line for line in lines if line.startswith('zentuflash:'))
+    parts.extend(extra or [])
+    parts.extend([line for line in lines if line.startswith('Error:')][-1:])
     return ' '.join(parts)
 
 

@@ -147,13 +147,14 @@ class TestRun(UpdateTestCase):
         open(older, 'w').close()
         # A zentuflash that does not name its record yet: the one the run added.
         self.fake.answer('update', rc=1, out=report([TALVEX_PROGRAMMED, TARN_FAILED]),
-                         err='Error: writing block 4 failed (code 1)\n', record_name='2026-12-18T09-20-00Z.log')
+                         err='Writing block 4/10 ... failed\nError: writing block 4 failed (code 1)\n', record_name='2026-12-18T09-20-00Z.log')
         ended = self.run_update(state='latest')
         self.assertTrue(ended.failed)
         self.assertTrue(ended.result['changed'], 'the Talvex was programmed before the Tarn failed')
         self.assertEqual(ended.result['rc'], 1)
         self.assertIn('exit code 1', ended.result['msg'])
         self.assertIn('Quorin USB/1 Tarn (118830): failed (error 1).', ended.result['msg'])
+        self.assertIn('Error: writing block 4 failed (code 1)', ended.result['msg'])
         self.assertEqual(ended.result['record'], os.path.join(self.runs_folder(), '2026-12-18T09-20-00Z.log'))
         self.assertEqual(ended.result['devices'], [TALVEX_PROGRAMMED, TARN_FAILED])
 
