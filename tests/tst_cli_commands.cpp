@@ -112,6 +112,39 @@ private slots:
         QCOMPARE(pcie["driver"].toString(), QStringLiteral("zmelf"));
     }
 
+    void listWithoutADevice_data()
+    {
+        QTest::addColumn<bool>("json");
+        QTest::newRow("text") << false;
+        QTest::newRow("json") << true;
+    }
+
+    // No device attached: nothing to do (3) and the line that says why, as
+    // update says it; the JSON is an empty array.
+    void listWithoutADevice()
+    {
+        QFETCH(bool, json);
+        TCliWorld world;
+        QString error;
+        QVERIFY2(world.Prepare(QString(), {".:11:22"}, error), qPrintable(error));
+        QStringList arguments{QStringLiteral("list")};
+        if (json)
+            arguments << QStringLiteral("--json");
+
+        const TCliResult result = world.Run(arguments);
+
+        QVERIFY(result.finished);
+        QCOMPARE(result.exitCode, 3);
+        QCOMPARE(QString::fromLocal8Bit(result.err).trimmed(), QStringLiteral("zentuflash: No device is attached."));
+        if (json) {
+            const QJsonDocument document = QJsonDocument::fromJson(result.out);
+            QVERIFY2(document.isArray(), result.out.constData());
+            QCOMPARE(document.array(), QJsonArray());
+        } else {
+            QCOMPARE(result.out, QByteArray());
+        }
+    }
+
     void listEscapesControlCharacters_data()
     {
         QTest::addColumn<QString>("name");  // as the scenario writes it
