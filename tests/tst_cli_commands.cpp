@@ -329,6 +329,9 @@ private slots:
             << QStringList{"--help-all"} << "Unknown option 'help-all'." << program;
         QTest::newRow("option of another command") << QStringList{"list", "--all"} << "list does not take --all."
                                                    << "zentuflash list";
+        QTest::newRow("--serial of another command")
+            << QStringList{"list", "--serial", "1"} << "list does not take --serial."
+            << "zentuflash list";
         QTest::newRow("update without a choice") << QStringList{"update"} << "update takes either --all or --serial N."
                                                  << "zentuflash update";
         QTest::newRow("update with both")
