@@ -300,11 +300,19 @@ private slots:
         QJsonParseError parseError;
         const QJsonObject document = QJsonDocument::fromJson(result.out, &parseError).object();
         QVERIFY2(parseError.error == QJsonParseError::NoError, qPrintable(parseError.errorString()));
+        // Scripts read these keys by name: every one of them, and no other.
+        QCOMPARE(document.keys(), QStringList({"devices", "error", "power_cycle", "stopped", "success"}));
         QCOMPARE(document["success"].toBool(true), false);
         QCOMPARE(document["stopped"].toBool(true), false);
         QCOMPARE(document["error"].toString(), QString());
         const QJsonArray devices = document["devices"].toArray();
         QCOMPARE(devices.size(), 2);
+        const QStringList deviceKeys{"device",    "firmware", "package_version", "restart_result",
+                                     "restarted", "result",   "serial"};
+        QStringList failedKeys = deviceKeys + QStringList{"error_code"};
+        failedKeys.sort();
+        QCOMPARE(devices[0].toObject().keys(), failedKeys);
+        QCOMPARE(devices[1].toObject().keys(), deviceKeys);
         QCOMPARE(devices[0].toObject()["result"].toString(), QStringLiteral("failed"));
         QCOMPARE(devices[0].toObject()["error_code"].toInt(), 3);
         QCOMPARE(devices[0].toObject()["serial"].toInteger(), 100000);
