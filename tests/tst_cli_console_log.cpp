@@ -8,6 +8,7 @@
 #include "cli/console_log.h"
 #include "update/log_join.h"
 
+#include <QFile>
 #include <QtTest>
 
 #include <cstdio>
@@ -39,15 +40,20 @@ void Play(TConsoleLog& log, const QStringList& steps, bool& lineOpen)
     }
 }
 
+// What reached the file's descriptor, read past the stream: what the stream
+// still buffers is on no terminal and in no pipe yet (a Windows pipe is fully
+// buffered, and a terminal shows no open line or bar that was not flushed).
 QByteArray Written(std::FILE* file)
 {
-    std::fflush(file);
-    const long size = std::ftell(file);
-    std::rewind(file);
-    QByteArray bytes(size, '\0');
-    const size_t read = std::fread(bytes.data(), 1, size_t(size), file);
-    bytes.truncate(qsizetype(read));
-    return bytes;
+#ifdef Q_OS_WIN
+    const int descriptor = ::_fileno(file);
+#else
+    const int descriptor = ::fileno(file);
+#endif
+    QFile written;
+    if (!written.open(descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || !written.seek(0))
+        return "(the descriptor cannot be read: " + written.errorString().toLocal8Bit() + ')';
+    return written.readAll();
 }
 
 const QByteArray kErase = "\r\x1b[K";
