@@ -104,6 +104,17 @@ private slots:
                            "  2. Device 1, serial 100011: no fitting package", "Result: Failure!", noNotice}
             << QStringList{history(0, "programmed", "0"), history(1, "no-package", "null")} << QStringList{"0", "0"}
             << QStringList() << 2;
+        // A driver of neither flashing library: no package is looked for, so
+        // it is never "no fitting package"; nothing fails for it either.
+        QTest::newRow("a row of no family")
+            << zmely(0) + zmely(1) << QStringList{".:11:22,11:23"} << QStringList{"0 zmely 100000", "1 zmelq 100011"}
+            << 0 << false << true << QStringList{selected(1), selected(2)}
+            << QStringList{"  1. Device 0, serial 100000: programmed from .",
+                           "  2. Device 1, serial 100011: not programmed: its driver belongs to neither flashing "
+                           "library",
+                           "Result: Success!", noNotice}
+            << QStringList{history(0, "programmed", "0"), history(1, "no-library", "null")} << QStringList{"0", "0"}
+            << QStringList{"succeeded"} << 2;
         QTest::newRow("power cycle from pcie") << zmely(0) << QStringList{"pcie:11:22"} << QStringList{"0 zmely 100000"}
                                                << 0 << false << true << QStringList{selected(1)}
                                                << QStringList{"  1. Device 0, serial 100000: programmed from pcie",
@@ -150,8 +161,7 @@ private slots:
             << zmely(0) + zmely(1) << QStringList{".:11:22,11:23"} << QStringList{"0 zmely 100000", "1 zmely 100011"}
             << 2 << false << true << QStringList{selected(1), selected(2)}
             << QStringList{"  1. Device 0, serial 100000: programmed from .",
-                           "  2. Device 1, serial 100011: programmed from .", stopDuring2, "Result: Success!",
-                           noNotice}
+                           "  2. Device 1, serial 100011: programmed from .", stopDuring2, "Result: Success!", noNotice}
             << QStringList{history(0, "programmed", "0"), history(1, "programmed", "0")} << QStringList{"0", "0"}
             << QStringList{"succeeded"} << 2;
         QTest::newRow("restart returns -10: programmed, the restart not claimed")
