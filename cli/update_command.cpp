@@ -5,6 +5,7 @@
 #include "cli/console_writer.h"
 #include "platform/console.h"
 #include "platform/stop_requests.h"
+#include "platform/terminal_resizes.h"
 #include "update/program_nonblocking.h"
 #include "update/program_thread.h"
 #include "update/update_run.h"
@@ -47,7 +48,9 @@ public:
                 device.packageFolder};
     }
 
-    void ShowStatus(const QString& text) override { m_log.ShowStatus(text); }
+    // The bar says which device the run is at and its card number; the
+    // wizard's status ("Programming device 2...") would name the card again.
+    void ShowStatus(const QString& /*text*/) override {}
     void ShowProgress(const update::TProgressBar& bar) override { m_log.ShowBar(bar); }
     int32_t ProgramNonblocking(TProgramThread& worker) override { return update::ProgramNonblocking(&worker); }
     void ProcessMessages() override { QCoreApplication::processEvents(); }
@@ -167,8 +170,12 @@ int RunUpdateCommand(const TDeviceLibs& libs, const QString& workingDir, const T
     std::FILE* progressStream = options.json ? stderr : stdout;
     const bool terminal = platform::IsTerminal(progressStream);
     TConsoleLog log(writer, options.json ? TConsoleStream::Err : TConsoleStream::Out, terminal,
-                    terminal && platform::IsTerminal(stderr));
+                    terminal && platform::IsTerminal(stderr),
+                    [progressStream] { return platform::TerminalColumns(progressStream); });
     shownLog = &log;
+    std::optional<platform::TTerminalResizes> resizes;
+    if (terminal)
+        resizes.emplace([&log] { log.Redraw(); });
     const auto forget = qScopeGuard([&shownLog] { shownLog = nullptr; });
     update::SetLogSink(&log);
     const auto uninstall = qScopeGuard([] { update::SetLogSink(nullptr); });
