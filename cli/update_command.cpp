@@ -183,6 +183,8 @@ int RunUpdateCommand(const TDeviceLibs& libs, const QString& workingDir, const T
     TCommandLineRun run(rows, picked, log, stop);
     update::TRunReport report;
     update::RunUpdate(libs, run, run, &report);
+    if (options.record != nullptr)
+        *options.record = report.record;
     log.Finish();
     if (!report.error.isEmpty())
         WriteError(report.error);

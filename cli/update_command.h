@@ -12,6 +12,7 @@ struct TUpdateOptions {
     QStringList serials;
     bool reinstall = false;
     bool json = false;
+    QString* record = nullptr; // receives the run record's path; empty when none was made
 };
 
 // Lists the devices, picks the rows and runs the update over them. Gives the

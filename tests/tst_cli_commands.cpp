@@ -282,6 +282,55 @@ private slots:
                  programmed);
     }
 
+    void runRecordNamesWhatRan_data()
+    {
+        QTest::addColumn<QString>("cards");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("command"); // as the record names it
+        QTest::addColumn<int>("exitCode");
+        const QString second = CardWith("zmell_usb", 1, "5 6 7", "1.0.0");
+        QTest::newRow("done: 0") << CardWith("zmely_usb", 0, "11 22", "1.0.0") + second
+                                 << QStringList{"update", "--all"} << "zentuflash update --all" << 0;
+        QTest::newRow("a device failed: 1, the arguments as typed")
+            << CardWith("zmely_usb", 0, "11 22", "1.0.0", "program_result = 5") + second
+            << QStringList{"update", "--serial", "100000", "--packages", "."}
+            << "zentuflash update --serial 100000 --packages ." << 1;
+    }
+
+    // Support reads in the record what ran: the command line, the libraries'
+    // files and, after the end, the exit code the script saw.
+    void runRecordNamesWhatRan()
+    {
+#if defined(Q_OS_WIN)
+        QSKIP("Wine sets LOCALAPPDATA from its prefix, so the runs of every test share one folder there.");
+#endif
+        QFETCH(QString, cards);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, command);
+        QFETCH(int, exitCode);
+        TCliWorld world;
+        QString error;
+        QVERIFY2(world.Prepare(cards, {".:11:22", "tarn:5:6:7"}, error), qPrintable(error));
+
+        const TCliResult result = world.Run(arguments);
+
+        QCOMPARE(result.exitCode, exitCode);
+        const QDir runs(world.Folder() + "/state/zentuflash/runs");
+        const QStringList records = runs.entryList({QStringLiteral("*.log")});
+        QCOMPARE(records.size(), 1);
+        const QStringList lines = ReadText(runs.filePath(records.first())).split(QLatin1Char('\n'));
+        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^Command: "))),
+                 QStringList{QStringLiteral("Command: ") + command});
+        const QString programDir = QFileInfo(TCliWorld::CliProgram()).absolutePath();
+        QStringList libraries;
+        for (const QString& file : {BusLibraryFileName(), VaxoLibraryFileName(), ZentuLibraryFileName()})
+            libraries << QStringLiteral("Library: ") + QDir::toNativeSeparators(programDir + QLatin1Char('/') + file);
+        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^Library: "))), libraries);
+        QVERIFY2(lines.value(lines.size() - 3).startsWith(QStringLiteral("Ended: ")), qPrintable(lines.join('\n')));
+        QCOMPARE(lines.value(lines.size() - 2), QStringLiteral("Exit code: %1").arg(exitCode));
+        QCOMPARE(lines.last(), QString());
+    }
+
     // With --json the standard output is one document; the progress goes to
     // standard error.
     void updateJson()

@@ -188,6 +188,7 @@ bool RunUpdate(const TDeviceLibs& libs, const TRunRows& rows, TRunView& view, TR
     QString error;
     TRunState state;
     TRunRecord record(rows, platform::RunRecordsFolder());
+    outcome.record = record.Path();
     try {
         // No sleep or shutdown while devices are programmed and restarted. Let go
         // before the result: the power-cycle notice asks the user to shut down.

@@ -82,6 +82,7 @@ struct TRunReport {
     bool powerCycle = false;      // a card was programmed from "pcie": the notice was shown
     QString error;                // the error that ended the run; empty for none
     QList<TDeviceReport> devices; // the rows the run reached, in list order
+    QString record;               // the run record's path; empty when none could be made
 };
 
 // What the user sees of the run; every call on the GUI thread.
