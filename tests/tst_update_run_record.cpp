@@ -245,6 +245,29 @@ private slots:
         QVERIFY(update::LogSink() == &m_log); // handed back after the run
     }
 
+    // A device's name (65 bytes of anything from the device) stays in its
+    // field of the record's lines, escaped as zentuflash list escapes it; the
+    // history's JSON holds it as it is.
+    void deviceNameForgesNoLine()
+    {
+        QVERIFY(Start(Card("zmely_usb", 0, "11 22"), {".:11:22"}));
+        TPlainRows rows;
+        rows.rows << MakeRow(QStringLiteral("0 zmely 100000"));
+        const QString name = QStringLiteral("Talvex\n  2. Forged, serial 999999\tx\x1b[2J");
+        rows.rows[0].data.device = name;
+        TPlainView view;
+        QVERIFY(update::RunUpdate(SimFixture::Libs(), rows, view));
+
+        const record_file::TRecord record = record_file::Read(OnlyRecord());
+        const QString shown = QStringLiteral(R"(Talvex\n  2. Forged, serial 999999\tx\x1b[2J)");
+        QCOMPARE(
+            record.header.filter(QStringLiteral("Forged")),
+            QStringList{QStringLiteral("  1. %1, serial 100000, firmware 1.0.0, package 7.7.7 in mzentu").arg(shown)});
+        QCOMPARE(record.results.filter(QStringLiteral("Forged")),
+                 QStringList{QStringLiteral("  1. %1, serial 100000: programmed from .").arg(shown)});
+        QCOMPARE(record_file::History(m_folder).value(0).value(QStringLiteral("device")).toString(), name);
+    }
+
     // Bytes that are not UTF-8 reach the record as the log shows them, and the
     // record stays valid UTF-8.
     void latin1FromTheLibrary()

@@ -1,5 +1,6 @@
 #include "update/run_record.h"
 
+#include "devices/text_field.h"
 #include "packages/firmware_folder.h"
 #include "platform/working_dir.h"
 #include "update/record_files.h"
@@ -54,9 +55,10 @@ QString FolderName(TPackageFit fit)
     return QString();
 }
 
+// A field of a row as the record shows it: a device's text can add no line.
 QString Shown(const QString& text)
 {
-    return text.isEmpty() ? QStringLiteral("?") : text;
+    return text.isEmpty() ? QStringLiteral("?") : devices::TextField(text);
 }
 
 QString RowLine(int number, const TRunRowData& data)
