@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#ifndef Q_OS_WIN
 namespace {
 
 constexpr int kColumns = 50;
@@ -74,6 +75,7 @@ private:
 };
 
 } // namespace
+#endif
 
 class TstCliTerminal : public QObject {
     Q_OBJECT
