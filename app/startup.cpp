@@ -4,6 +4,7 @@
 #include "devlibs/loader.h"
 #include "devlibs/recorder.h"
 #include "platform/instance_lock.h"
+#include "update/run_record.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -99,6 +100,7 @@ std::unique_ptr<TMainForm> ShowMainForm(const QString& programDir, const QString
         ShowStartupBox(QMessageBox::Critical, loaded.message);
         return nullptr;
     }
+    update::SetRunOrigin({QStringLiteral("wizard"), LoadedLibraryFiles(loaded)});
     TDeviceLibs libs = loaded.libs;
     if (!recordFile.isEmpty()) {
         QString error;

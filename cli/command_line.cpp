@@ -14,6 +14,7 @@
 #include "platform/working_dir.h"
 #include "update/confirm_history.h"
 #include "update/run_history.h"
+#include "update/run_record.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -87,6 +88,7 @@ struct TCommandContext {
     const TDeviceLibs* libs;
     QString workingDir;
     const QCommandLineParser& parser;
+    QString* record = nullptr; // an update's run record, for the exit code at its end
 };
 
 struct TCommand {
@@ -168,6 +170,7 @@ int UpdateCommand(const TCommandContext& context)
     options.confirm = !context.parser.isSet(kNoConfirm);
     if (context.parser.isSet(kConfirmTimeout))
         options.confirmTimeoutMs = context.parser.value(kConfirmTimeout).toInt() * 1000;
+    options.record = context.record;
     return RunUpdateCommand(*context.libs, context.workingDir, options);
 }
 
@@ -321,7 +324,21 @@ int UsageError(const TCommand* command, const QString& message)
     return kExitUsage;
 }
 
-int RunCommand(const QStringList& arguments)
+// The command line as the run record names it: each argument as list writes
+// a field, in double quotes where it is empty or holds a blank or a quote.
+QString CommandLineText(const QStringList& arguments)
+{
+    QStringList shown{kProgramName};
+    for (const QString& argument : arguments.mid(1)) {
+        QString field = TextField(argument);
+        if (field.isEmpty() || field.contains(QLatin1Char(' ')) || field.contains(QLatin1Char('"')))
+            field = QLatin1Char('"') + field.replace(QLatin1Char('"'), QStringLiteral("\\\"")) + QLatin1Char('"');
+        shown << field;
+    }
+    return shown.join(QLatin1Char(' '));
+}
+
+int RunCommand(const QStringList& arguments, QString& record)
 {
     const QList<TCommand> commands = Commands();
     QCommandLineParser parser;
@@ -396,15 +413,16 @@ int RunCommand(const QStringList& arguments)
         WriteError(loaded.advice);
         return kExitNoLibraries;
     }
+    update::SetRunOrigin({CommandLineText(arguments), LoadedLibraryFiles(loaded)});
     if (recordFile.isEmpty())
-        return command->run({&loaded.libs, platform::CurrentDirectory(), parser});
+        return command->run({&loaded.libs, platform::CurrentDirectory(), parser, &record});
     QString error;
     const std::optional<TDeviceLibs> recorded = StartRecording(recordFile, loaded, error);
     if (!recorded) {
         WriteError(error);
         return kExitUsage;
     }
-    const int exitCode = command->run({&*recorded, platform::CurrentDirectory(), parser});
+    const int exitCode = command->run({&*recorded, platform::CurrentDirectory(), parser, &record});
     StopRecording();
     return exitCode;
 }
@@ -414,13 +432,19 @@ int RunCommand(const QStringList& arguments)
 int RunCommandLine(const QStringList& arguments)
 {
     TConsoleWriter writer;
-    const int code = RunCommand(arguments);
+    QString record;
+    int code = RunCommand(arguments, record);
     writer.Drain();
     // As the system's own tools: output that did not arrive is not success.
-    const QString lost = writer.Failure(TConsoleStream::Out);
-    if (lost.isEmpty())
-        return code;
-    WriteError(QStringLiteral("Standard output could not be written: %1.").arg(lost));
+    if (const QString lost = writer.Failure(TConsoleStream::Out); !lost.isEmpty()) {
+        WriteError(QStringLiteral("Standard output could not be written: %1.").arg(lost));
+        code = code == kExitDone || code == kExitNothingToDo ? kExitOutputLost : code;
+    }
+    // The record ends with what the script that ran the command saw.
+    QString reason;
+    if (!record.isEmpty() && !update::AppendToRecord(record, QStringLiteral("Exit code: %1").arg(code), reason))
+        WriteError(QStringLiteral("The run record %1 could not be completed: %2")
+                       .arg(QDir::toNativeSeparators(record), reason));
     writer.Drain();
-    return code == kExitDone || code == kExitNothingToDo ? kExitOutputLost : code;
+    return code;
 }

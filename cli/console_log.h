@@ -2,10 +2,12 @@
 // The command-line program's log: the flashing libraries' progress as the
 // relay joins it into lines, written to a stream. Through a pipe or into a
 // file each line is written whole once its line feed has come; on a terminal
-// the text shows as it arrives, and below the last finished line a bar shows
-// how far the run has come, redrawn in place. Everything goes through the
-// program's writer (cli/console_writer.h): the progress hand-over never
-// waits for the terminal or the pipe.
+// the text shows as it arrives, and a bar on the line below the text shows
+// how far the run has come, redrawn in place: below a line the libraries keep
+// open too (the cursor goes back to that line's end, where their next text
+// continues it), fitted to the terminal's width, never wrapping. Everything
+// goes through the program's writer (cli/console_writer.h): the progress
+// hand-over never waits for the terminal or the pipe.
 
 #include "cli/console_writer.h"
 #include "update/log_relay.h"
@@ -13,11 +15,15 @@
 
 #include <QString>
 
+#include <functional>
+
 class TConsoleLog : public update::TLogSink {
 public:
     // stream: where the progress goes; terminal: it is a terminal.
     // noticesOnTheSameTerminal: standard error shows on that terminal too.
-    TConsoleLog(TConsoleWriter& writer, TConsoleStream stream, bool terminal, bool noticesOnTheSameTerminal = false);
+    // columns: the terminal's width, asked at each redraw (0 or none: 80).
+    TConsoleLog(TConsoleWriter& writer, TConsoleStream stream, bool terminal, bool noticesOnTheSameTerminal = false,
+                std::function<int()> columns = {});
 
     int LineCount() const override { return m_lines; }
     void ContinueLastLine(const QString& text) override;
@@ -31,32 +37,43 @@ public:
     // open, that line is ended first and shown again after it, so that the
     // libraries' next text continues it.
     void WriteNotice(const QString& line);
-    // The run's bar and status; drawn on a terminal only.
+    // The run's bar; drawn on a terminal only.
     void ShowBar(const update::TProgressBar& bar);
-    void ShowStatus(const QString& status);
-    // Takes the bar off the screen before something else writes to the
-    // terminal; it comes back with the next line or change.
-    void HideBar();
+    // Draws the bar again at the terminal's width, which may have changed.
+    void Redraw();
     // Ends a line the libraries left open, and takes the bar away for good.
     void Finish();
 
     // The text of a line as the log shows it: a carriage return, which has no
     // visible form in the wizard's log either, is left out.
     static QString LineText(const QString& text);
+    // The bar as a terminal of that many columns shows it: "[###...] Device 1
+    // of 2 (card 2)", shrunk to fit short of the last column (a line that
+    // reaches it wraps on some terminals); empty where no bar fits.
+    static QString BarLine(const update::TProgressBar& bar, int columns);
 
 private:
-    void Write(const QString& text);
+    void Put(const QString& text); // into the chunk the next Send writes
+    void Send();
+    int Columns() const;
+    // Where the cursor stands on the open line; -1 where only the terminal
+    // knows (text other than plain ASCII).
+    int OpenLineColumns() const;
     void DrawBar();
+    void HideBar();
 
     TConsoleWriter& m_writer;
     TConsoleStream m_stream;
     bool m_terminal;
     bool m_noticesOnTheSameTerminal;
+    std::function<int()> m_columns;
     int m_lines = 0;
     bool m_open = false; // the last line has not ended yet
     QString m_pending;   // the open line: when it is written whole, and as the terminal shows it so far
+    QString m_chunk;     // what one call writes, in one piece: no half-drawn bar in between
     update::TProgressBar m_bar;
-    QString m_status;
     bool m_barShown = false;
+    bool m_barBelow = false; // on the line below the open line, the cursor at that line's end
+    int m_barColumn = 0;     // the open line's end when the bar was drawn below it
     bool m_finished = false;
 };

@@ -14,27 +14,6 @@ TDeviceRows ListAttachedDevices(const TDeviceLibs& libs, const QString& workingD
     return rows;
 }
 
-QString TextField(const QString& text)
-{
-    QString field;
-    field.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '\\': field += QLatin1String("\\\\"); break;
-        case '\t': field += QLatin1String("\\t"); break;
-        case '\n': field += QLatin1String("\\n"); break;
-        case '\r': field += QLatin1String("\\r"); break;
-        default:
-            // C0, DEL and C1: every control character is at most U+009F.
-            if (c.category() == QChar::Other_Control)
-                field += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-            else
-                field += c;
-        }
-    }
-    return field;
-}
-
 bool PackageIsNewer(const devices::TListedDevice& device)
 {
     const std::optional<int> order = packages::CompareVersions(device.packageVersion, device.row.firmwareVersion);

@@ -3,6 +3,7 @@
 // script, and the rows a command picks from them.
 
 #include "devices/device_listing.h"
+#include "devices/text_field.h"
 #include "devlibs/device_libs.h"
 
 #include <QHash>
@@ -24,12 +25,9 @@ bool PackageIsNewer(const devices::TListedDevice& device);
 // ... or the same version.
 bool PackageIsSame(const devices::TListedDevice& device);
 
-// A text field of the text output with its control characters escaped, so
-// that a device's own text (its name is 65 bytes of anything) can add no
-// field, no row and no terminal command: backslash, tab, line feed and
-// carriage return as \\, \t, \n and \r, every other control character as
-// \xHH. Text without them is unchanged.
-QString TextField(const QString& text);
+// A text field of the text output, its control characters escaped
+// (devices/text_field.h).
+using devices::TextField;
 
 // One line per row, the fields separated by tabs: device, serial, running
 // firmware, the version the package would install, the package folder; each

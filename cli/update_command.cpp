@@ -5,6 +5,7 @@
 #include "cli/console_writer.h"
 #include "platform/console.h"
 #include "platform/stop_requests.h"
+#include "platform/terminal_resizes.h"
 #include "update/confirm_history.h"
 #include "update/confirm_wait.h"
 #include "update/program_nonblocking.h"
@@ -64,7 +65,9 @@ public:
                 device.packageFolder};
     }
 
-    void ShowStatus(const QString& text) override { m_log.ShowStatus(text); }
+    // The bar says which device the run is at and its card number; the
+    // wizard's status ("Programming device 2...") would name the card again.
+    void ShowStatus(const QString& /*text*/) override {}
     void ShowProgress(const update::TProgressBar& bar) override { m_log.ShowBar(bar); }
     int32_t ProgramNonblocking(TProgramThread& worker) override { return update::ProgramNonblocking(&worker); }
     void ProcessMessages() override { QCoreApplication::processEvents(); }
@@ -91,7 +94,7 @@ public:
                     .arg(waiting == 1 ? QStringLiteral("1 device") : QStringLiteral("%1 devices").arg(waiting))
                     .arg(secondsLeft);
             if (m_terminal) {
-                m_log.ShowStatus(text);
+                m_log.ShowBar(update::TProgressBar{1, 1, text, -1}); // the run is done: a full bar, what it waits for
             } else if (!said) {
                 // Into a file or a pipe once, not each second.
                 said = true;
@@ -226,8 +229,12 @@ int RunUpdateCommand(const TDeviceLibs& libs, const QString& workingDir, const T
     std::FILE* progressStream = options.json ? stderr : stdout;
     const bool terminal = platform::IsTerminal(progressStream);
     TConsoleLog log(writer, options.json ? TConsoleStream::Err : TConsoleStream::Out, terminal,
-                    terminal && platform::IsTerminal(stderr));
+                    terminal && platform::IsTerminal(stderr),
+                    [progressStream] { return platform::TerminalColumns(progressStream); });
     shownLog = &log;
+    std::optional<platform::TTerminalResizes> resizes;
+    if (terminal)
+        resizes.emplace([&log] { log.Redraw(); });
     const auto forget = qScopeGuard([&shownLog] { shownLog = nullptr; });
     update::SetLogSink(&log);
     const auto uninstall = qScopeGuard([] { update::SetLogSink(nullptr); });
@@ -237,6 +244,8 @@ int RunUpdateCommand(const TDeviceLibs& libs, const QString& workingDir, const T
     const auto forgetRun = qScopeGuard([&shownRun] { shownRun = nullptr; });
     update::TRunReport report;
     update::RunUpdate(libs, run, run, &report);
+    if (options.record != nullptr)
+        *options.record = report.recordPath;
     log.Finish();
     if (!report.error.isEmpty())
         WriteError(report.error);

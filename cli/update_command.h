@@ -15,6 +15,7 @@ struct TUpdateOptions {
     bool json = false;
     bool confirm = true; // check after the restart what each programmed device runs
     int confirmTimeoutMs = update::kConfirmTimeoutMs;
+    QString* record = nullptr; // receives the run record's path; empty when none was made
 };
 
 // Lists the devices, picks the rows and runs the update over them. Gives the

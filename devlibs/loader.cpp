@@ -178,6 +178,14 @@ QString ZentuLibraryFileName()
     return QString::fromLatin1(kZentuFile);
 }
 
+QStringList LoadedLibraryFiles(const TLoadResult& result)
+{
+    QStringList files;
+    for (void* const handle : result.handles)
+        files << (handle != nullptr ? QDir::toNativeSeparators(platform::LibraryFilePath(handle)) : QString());
+    return files;
+}
+
 void UnloadDeviceLibraries(TLoadResult& result)
 {
     // Reverse order: the flashing libraries may depend on the bus library.

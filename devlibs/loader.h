@@ -31,5 +31,9 @@ QString ZentuLibraryFileName();
 // it failed. The libraries stay loaded for the process' life.
 TLoadResult LoadDeviceLibraries(const QString& programDir);
 
+// The files the three libraries were loaded from, in load order, in the
+// platform's form; empty for one that was not loaded.
+QStringList LoadedLibraryFiles(const TLoadResult& result);
+
 // Releases what a load opened; the program never does, tests do between cases.
 void UnloadDeviceLibraries(TLoadResult& result);

@@ -1,5 +1,6 @@
 #pragma once
-// The standard streams: their kind, and what a closed pipe does.
+// The standard streams: their kind, their width on a terminal, and what a
+// closed pipe does.
 
 #include <cstdio>
 
@@ -8,6 +9,10 @@ namespace platform {
 // True when the stream is a terminal (a console window on Windows), where
 // text may be redrawn in place; false for a pipe or a file.
 bool IsTerminal(std::FILE* stream);
+
+// The width in columns of the terminal (console window) the stream shows on,
+// as it is now; 0 for a pipe, a file or a terminal that does not say.
+int TerminalColumns(std::FILE* stream);
 
 // A write to a pipe whose reader has gone (a closed terminal's standard
 // error, "| head") fails with an error instead of ending the process.

@@ -38,9 +38,10 @@ private:
     std::unique_ptr<TImpl> m_impl;
 };
 
-// Keeps the stop requests away from the calling thread, so that they reach
-// the application's thread and never interrupt what this one waits for (a
-// device library's own sleeps and reads). For the threads the program starts.
+// Keeps the stop requests (and the terminal's resizes) away from the calling
+// thread, so that they reach the application's thread and never interrupt
+// what this one waits for (a device library's own sleeps and reads). For the
+// threads the program starts.
 void KeepStopRequestsOffThisThread();
 
 } // namespace platform

@@ -132,7 +132,10 @@ QDateTime TStopRequests::When() const
 
 void KeepStopRequestsOffThisThread()
 {
-    const sigset_t set = StopSignals();
+    sigset_t set = StopSignals();
+    // The terminal's resizes too (platform/terminal_resizes.h): a handled
+    // signal cuts a library's sleep short on the thread that takes it.
+    sigaddset(&set, SIGWINCH);
     ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 

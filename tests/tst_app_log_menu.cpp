@@ -124,10 +124,14 @@ private slots:
     {
         QTest::addColumn<QString>("typed"); // the user's own text in the memo before a run
         QTest::addColumn<bool>("run");
-        QTest::newRow("after a run") << QString() << true;
+        QTest::addColumn<QString>("name"); // typed into the dialog
+        QTest::addColumn<QString>("file"); // the file saved
+        const QString saved = QStringLiteral("saved.log");
+        QTest::newRow("after a run") << QString() << true << saved << saved;
         QTest::newRow("the user's text, not ASCII, and a run")
-            << QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac\n\nno line end") << true;
-        QTest::newRow("empty memo") << QString() << false;
+            << QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac\n\nno line end") << true << saved << saved;
+        QTest::newRow("empty memo") << QString() << false << saved << saved;
+        QTest::newRow("a name without a suffix gets .log") << QStringLiteral("line") << false << "saved" << saved;
     }
 
     // The file holds the memo's text byte for byte, in UTF-8 with the platform's line ends.
@@ -135,15 +139,18 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(bool, run);
+        QFETCH(QString, name);
+        QFETCH(QString, file);
         QVERIFY(StartTwoDevices());
         Form().Memo1->setPlainText(typed);
         if (run) {
             m_world.TickAndGoToUpdatePage({0, 1});
             Form().ProgramBtnClick();
         }
-        const QString path = m_world.dir->filePath(QStringLiteral("saved.log"));
+        const QString path = m_world.dir->filePath(file);
         Form().SaveLog1Click();
-        QVERIFY(ChooseInDialog(path));
+        QVERIFY(ChooseInDialog(m_world.dir->filePath(name)));
+        QCOMPARE(QDir(m_world.dir->path()).entryList({QStringLiteral("saved*")}), QStringList{file});
         QVERIFY(!Form().Memo1->toPlainText().isEmpty() || !run);
         QCOMPARE(FileBytes(path), ExpectedBytes(Form().Memo1->toPlainText()));
     }

@@ -113,6 +113,39 @@ private slots:
         QCOMPARE(pcie["driver"].toString(), QStringLiteral("zmelf"));
     }
 
+    void listWithoutADevice_data()
+    {
+        QTest::addColumn<bool>("json");
+        QTest::newRow("text") << false;
+        QTest::newRow("json") << true;
+    }
+
+    // No device attached: nothing to do (3) and the line that says why, as
+    // update says it; the JSON is an empty array.
+    void listWithoutADevice()
+    {
+        QFETCH(bool, json);
+        TCliWorld world;
+        QString error;
+        QVERIFY2(world.Prepare(QString(), {".:11:22"}, error), qPrintable(error));
+        QStringList arguments{QStringLiteral("list")};
+        if (json)
+            arguments << QStringLiteral("--json");
+
+        const TCliResult result = world.Run(arguments);
+
+        QVERIFY(result.finished);
+        QCOMPARE(result.exitCode, 3);
+        QCOMPARE(QString::fromLocal8Bit(result.err).trimmed(), QStringLiteral("zentuflash: No device is attached."));
+        if (json) {
+            const QJsonDocument document = QJsonDocument::fromJson(result.out);
+            QVERIFY2(document.isArray(), result.out.constData());
+            QCOMPARE(document.array(), QJsonArray());
+        } else {
+            QCOMPARE(result.out, QByteArray());
+        }
+    }
+
     void listEscapesControlCharacters_data()
     {
         QTest::addColumn<QString>("name");  // as the scenario writes it
@@ -254,6 +287,55 @@ private slots:
                  programmed);
     }
 
+    void runRecordNamesWhatRan_data()
+    {
+        QTest::addColumn<QString>("cards");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("command"); // as the record names it
+        QTest::addColumn<int>("exitCode");
+        const QString second = CardWith("zmell_usb", 1, "5 6 7", "1.0.0");
+        QTest::newRow("done: 0") << CardWith("zmely_usb", 0, "11 22", "1.0.0") + second
+                                 << QStringList{"update", "--all"} << "zentuflash update --all" << 0;
+        QTest::newRow("a device failed: 1, the arguments as typed")
+            << CardWith("zmely_usb", 0, "11 22", "1.0.0", "program_result = 5") + second
+            << QStringList{"update", "--serial", "100000", "--packages", "."}
+            << "zentuflash update --serial 100000 --packages ." << 1;
+    }
+
+    // Support reads in the record what ran: the command line, the libraries'
+    // files and, after the end, the exit code the script saw.
+    void runRecordNamesWhatRan()
+    {
+#if defined(Q_OS_WIN)
+        QSKIP("Wine sets LOCALAPPDATA from its prefix, so the runs of every test share one folder there.");
+#endif
+        QFETCH(QString, cards);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, command);
+        QFETCH(int, exitCode);
+        TCliWorld world;
+        QString error;
+        QVERIFY2(world.Prepare(cards, {".:11:22", "tarn:5:6:7"}, error), qPrintable(error));
+
+        const TCliResult result = world.Run(arguments);
+
+        QCOMPARE(result.exitCode, exitCode);
+        const QDir runs(world.Folder() + "/state/zentuflash/runs");
+        const QStringList records = runs.entryList({QStringLiteral("*.log")});
+        QCOMPARE(records.size(), 1);
+        const QStringList lines = ReadText(runs.filePath(records.first())).split(QLatin1Char('\n'));
+        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^Command: "))),
+                 QStringList{QStringLiteral("Command: ") + command});
+        const QString programDir = QFileInfo(TCliWorld::CliProgram()).absolutePath();
+        QStringList libraries;
+        for (const QString& file : {BusLibraryFileName(), VaxoLibraryFileName(), ZentuLibraryFileName()})
+            libraries << QStringLiteral("Library: ") + QDir::toNativeSeparators(programDir + QLatin1Char('/') + file);
+        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^Library: "))), libraries);
+        QVERIFY2(lines.value(lines.size() - 3).startsWith(QStringLiteral("Ended: ")), qPrintable(lines.join('\n')));
+        QCOMPARE(lines.value(lines.size() - 2), QStringLiteral("Exit code: %1").arg(exitCode));
+        QCOMPARE(lines.last(), QString());
+    }
+
     // With --json the standard output is one document; the progress goes to
     // standard error.
     void updateJson()
@@ -272,11 +354,19 @@ private slots:
         QJsonParseError parseError;
         const QJsonObject document = QJsonDocument::fromJson(result.out, &parseError).object();
         QVERIFY2(parseError.error == QJsonParseError::NoError, qPrintable(parseError.errorString()));
+        // Scripts read these keys by name: every one of them, and no other.
+        QCOMPARE(document.keys(), QStringList({"devices", "error", "power_cycle", "record", "stopped", "success"}));
         QCOMPARE(document["success"].toBool(true), false);
         QCOMPARE(document["stopped"].toBool(true), false);
         QCOMPARE(document["error"].toString(), QString());
         const QJsonArray devices = document["devices"].toArray();
         QCOMPARE(devices.size(), 2);
+        const QStringList deviceKeys{"device",    "firmware", "package_version", "restart_result",
+                                     "restarted", "result",   "serial"};
+        QStringList failedKeys = deviceKeys + QStringList{"error_code"};
+        failedKeys.sort();
+        QCOMPARE(devices[0].toObject().keys(), failedKeys);
+        QCOMPARE(devices[1].toObject().keys(), deviceKeys);
         QCOMPARE(devices[0].toObject()["result"].toString(), QStringLiteral("failed"));
         QCOMPARE(devices[0].toObject()["error_code"].toInt(), 3);
         QCOMPARE(devices[0].toObject()["serial"].toInteger(), 100000);
@@ -301,6 +391,9 @@ private slots:
             << QStringList{"--help-all"} << "Unknown option 'help-all'." << program;
         QTest::newRow("option of another command") << QStringList{"list", "--all"} << "list does not take --all."
                                                    << "zentuflash list";
+        QTest::newRow("--serial of another command")
+            << QStringList{"list", "--serial", "1"} << "list does not take --serial."
+            << "zentuflash list";
         QTest::newRow("update without a choice") << QStringList{"update"} << "update takes either --all or --serial N."
                                                  << "zentuflash update";
         QTest::newRow("update with both")

@@ -193,6 +193,10 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("serial 100011: not started: the run was stopped")));
         QVERIFY(text.contains(QStringLiteral("\nEnded: ")));
         QVERIFY(text.endsWith(QLatin1Char('\n')));
+        // What ran: the wizard, on the libraries beside it; no exit code.
+        QVERIFY2(text.contains(QStringLiteral("\nCommand: wizard\n")), qPrintable(text));
+        QCOMPARE(text.count(QStringLiteral("\nLibrary: ") + TestBinaryDir() + QLatin1Char('/')), 3);
+        QVERIFY(!text.contains(QStringLiteral("Exit code")));
     }
 };
 

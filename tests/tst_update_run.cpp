@@ -91,6 +91,8 @@ private slots:
         QCOMPARE(m_world.FlashCallsOf("DoProgram"), programmed);
         QCOMPARE(m_world.tones.join(' '), tones);
         QCOMPARE(m_world.notices, powerCycle ? QStringList{kPowerCycleNotice} : QStringList());
+        // The box waits for the user under the arrow, not the run's hourglass.
+        QCOMPARE(m_world.noticeCursors, powerCycle ? QList<int>{Qt::ArrowCursor} : QList<int>());
         QCOMPARE(Form().StatusText->text(), success ? QStringLiteral("Success!") : QStringLiteral("Failure!"));
         QCOMPARE(TMainFormTestAccess::Finished(Form()), success);
         QCOMPARE(Form().BackBtn->isHidden(), success);

@@ -104,6 +104,17 @@ private slots:
                            "  2. Device 1, serial 100011: no fitting package", "Result: Failure!", noNotice}
             << QStringList{history(0, "programmed", "0"), history(1, "no-package", "null")} << QStringList{"0", "0"}
             << QStringList() << 2;
+        // A driver of neither flashing library: no package is looked for, so
+        // it is never "no fitting package"; nothing fails for it either.
+        QTest::newRow("a row of no family")
+            << zmely(0) + zmely(1) << QStringList{".:11:22,11:23"} << QStringList{"0 zmely 100000", "1 zmelq 100011"}
+            << 0 << false << true << QStringList{selected(1), selected(2)}
+            << QStringList{"  1. Device 0, serial 100000: programmed from .",
+                           "  2. Device 1, serial 100011: not programmed: its driver belongs to neither flashing "
+                           "library",
+                           "Result: Success!", noNotice}
+            << QStringList{history(0, "programmed", "0"), history(1, "no-library", "null")} << QStringList{"0", "0"}
+            << QStringList{"succeeded"} << 2;
         QTest::newRow("power cycle from pcie") << zmely(0) << QStringList{"pcie:11:22"} << QStringList{"0 zmely 100000"}
                                                << 0 << false << true << QStringList{selected(1)}
                                                << QStringList{"  1. Device 0, serial 100000: programmed from pcie",
@@ -232,6 +243,29 @@ private slots:
             QCOMPARE(SimFixture::Calls(QStringLiteral("GetEanZentu")).size(), stopDuringCall);
         QVERIFY(FailureLines(m_log.lines).isEmpty());
         QVERIFY(update::LogSink() == &m_log); // handed back after the run
+    }
+
+    // A device's name (65 bytes of anything from the device) stays in its
+    // field of the record's lines, escaped as zentuflash list escapes it; the
+    // history's JSON holds it as it is.
+    void deviceNameForgesNoLine()
+    {
+        QVERIFY(Start(Card("zmely_usb", 0, "11 22"), {".:11:22"}));
+        TPlainRows rows;
+        rows.rows << MakeRow(QStringLiteral("0 zmely 100000"));
+        const QString name = QStringLiteral("Talvex\n  2. Forged, serial 999999\tx\x1b[2J");
+        rows.rows[0].data.device = name;
+        TPlainView view;
+        QVERIFY(update::RunUpdate(SimFixture::Libs(), rows, view));
+
+        const record_file::TRecord record = record_file::Read(OnlyRecord());
+        const QString shown = QStringLiteral(R"(Talvex\n  2. Forged, serial 999999\tx\x1b[2J)");
+        QCOMPARE(
+            record.header.filter(QStringLiteral("Forged")),
+            QStringList{QStringLiteral("  1. %1, serial 100000, firmware 1.0.0, package 7.7.7 in mzentu").arg(shown)});
+        QCOMPARE(record.results.filter(QStringLiteral("Forged")),
+                 QStringList{QStringLiteral("  1. %1, serial 100000: programmed from .").arg(shown)});
+        QCOMPARE(record_file::History(m_folder).value(0).value(QStringLiteral("device")).toString(), name);
     }
 
     // Bytes that are not UTF-8 reach the record as the log shows them, and the

@@ -4,11 +4,12 @@
 
 namespace update {
 
-TProgressBar TRunProgress::DeviceBegins(int tickedFromHere)
+TProgressBar TRunProgress::DeviceBegins(int tickedFromHere, int card)
 {
     if (!m_stopped) {
         m_current = m_done + 1;
         m_total = m_done + std::max(tickedFromHere, 1);
+        m_card = card;
     }
     return Bar();
 }
@@ -36,7 +37,7 @@ TProgressBar TRunProgress::Bar() const
 {
     if (m_total == 0)
         return Empty();
-    return {m_done, m_total, QStringLiteral("Device %1 of %2").arg(m_current).arg(m_total)};
+    return {m_done, m_total, QStringLiteral("Device %1 of %2").arg(m_current).arg(m_total), m_card};
 }
 
 } // namespace update

@@ -23,6 +23,7 @@ struct TProgressBar {
     int value = 0;
     int maximum = 1; // never 0: a bar of range 0 to 0 shows "busy" instead of empty
     QString text;
+    int card = -1; // the card number of the device the text names; -1 for none
 
     bool operator==(const TProgressBar&) const = default;
 };
@@ -31,8 +32,9 @@ class TRunProgress {
 public:
     static TProgressBar Empty() { return {}; }
 
-    // The run reaches a ticked row; tickedFromHere counts it and the ticked rows after it.
-    TProgressBar DeviceBegins(int tickedFromHere);
+    // The run reaches a ticked row; tickedFromHere counts it and the ticked
+    // rows after it; card is its card number.
+    TProgressBar DeviceBegins(int tickedFromHere, int card = -1);
     // The row's steps are over; runSucceeds is the run's overall success after them.
     TProgressBar DeviceEnds(bool runSucceeds);
     TProgressBar RunEnds(bool success);
@@ -43,6 +45,7 @@ private:
     int m_done = 0;
     int m_current = 0; // 1-based; 0 until the first device begins
     int m_total = 0;
+    int m_card = -1;
     bool m_stopped = false;
 };
 

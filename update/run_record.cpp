@@ -1,5 +1,6 @@
 #include "update/run_record.h"
 
+#include "devices/text_field.h"
 #include "packages/firmware_folder.h"
 #include "platform/working_dir.h"
 #include "update/confirm_history.h"
@@ -22,6 +23,9 @@ namespace {
 
 std::mutex g_hookMutex;
 std::function<void()> g_writeHook;
+
+std::mutex g_originMutex;
+std::optional<TRunOrigin> g_origin;
 
 void RunWriteHook()
 {
@@ -52,9 +56,10 @@ QString FolderName(TPackageFit fit)
     return QString();
 }
 
+// A field of a row as the record shows it: a device's text can add no line.
 QString Shown(const QString& text)
 {
-    return text.isEmpty() ? QStringLiteral("?") : text;
+    return text.isEmpty() ? QStringLiteral("?") : devices::TextField(text);
 }
 
 QString RowLine(int number, const TRunRowData& data)
@@ -81,6 +86,23 @@ void SetRecordWriteHook(std::function<void()> hook)
 {
     std::lock_guard lock(g_hookMutex);
     g_writeHook = std::move(hook);
+}
+
+void SetRunOrigin(const TRunOrigin& origin)
+{
+    std::lock_guard lock(g_originMutex);
+    g_origin = origin;
+}
+
+bool AppendToRecord(const QString& path, const QString& line, QString& reason)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) ||
+        file.write(LogFileBytes(line + QLatin1Char('\n'))) < 0 || !file.flush()) {
+        reason = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 QString RecordFailureLine(const QString& reason)
@@ -142,6 +164,14 @@ void TRunRecord::WriteHeader(const TRunRows& rows)
 {
     QString header = QStringLiteral("Quorin firmware update: run record\n");
     header += QStringLiteral("Program: %1 %2\n").arg(QCoreApplication::applicationName(), QStringLiteral(ZF_VERSION));
+    {
+        std::lock_guard lock(g_originMutex);
+        if (g_origin) {
+            header += QStringLiteral("Command: %1\n").arg(g_origin->command);
+            for (const QString& library : g_origin->libraries)
+                header += QStringLiteral("Library: %1\n").arg(QDir::toNativeSeparators(library));
+        }
+    }
     header += QStringLiteral("Started: %1\n").arg(m_start.toString(Qt::ISODate));
     header += QStringLiteral("Package folder: %1\n").arg(QDir::toNativeSeparators(platform::CurrentDirectory()));
     header += QStringLiteral("Selected devices:\n");
@@ -152,7 +182,7 @@ void TRunRecord::WriteHeader(const TRunRows& rows)
     }
     if (number == 0)
         header += QStringLiteral("  none\n");
-    header += QStringLiteral("A record without the line \"Ended: ...\" at its end was cut short: the program "
+    header += QStringLiteral("A record without the line \"Ended: ...\" near its end was cut short: the program "
                              "stopped during the run.\n\nLog:\n");
     Write(header);
 }

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -27,6 +28,18 @@ namespace update {
 
 // The line the log gets, once per run, when the record fails.
 QString RecordFailureLine(const QString& reason);
+
+// What ran: the front-end sets it once the device libraries are loaded, and
+// every record's header names it, so support need not ask.
+struct TRunOrigin {
+    QString command;       // the command line as typed, or "wizard"
+    QStringList libraries; // the device libraries' files, in load order
+};
+void SetRunOrigin(const TRunOrigin& origin);
+
+// Adds line to the end of the record at path, after the run (the command
+// line's exit code); false with a reason.
+bool AppendToRecord(const QString& path, const QString& line, QString& reason);
 
 // For tests: runs on the record's writer before each write into the record
 // file, as a slow disk would take its time there. Empty for none.

@@ -97,7 +97,7 @@ public:
                 return;
             }
             m_view.ShowStatus(QStringLiteral("Programming device %1...").arg(card));
-            m_view.ShowProgress(progress.DeviceBegins(CheckedRowsFrom(m_rows, row)));
+            m_view.ShowProgress(progress.DeviceBegins(CheckedRowsFrom(m_rows, row), card));
             const TFamily family = FamilyOfTag(tag);
             const TPackageFit fit = RunDeviceSteps(m_libs, family, tag, card, m_state, program);
             TDeviceReport& device = m_report.devices.last();

@@ -122,6 +122,8 @@ public:
     std::unique_ptr<TMainForm> form;
     QStringList tones;   // "262/100"
     QStringList notices; // "title|text"
+    // The override cursor over each of those boxes while it waits for the user; -1 for none.
+    QList<int> noticeCursors;
     // Runs in the package folder before the window is made (a recording started,
     // a replay set up); false with a reason in error stops the start.
     std::function<bool(QString& error)> beforeWindow;
@@ -151,6 +153,8 @@ public:
             [this](uint32_t hz, uint32_t ms) { tones << QStringLiteral("%1/%2").arg(hz).arg(ms); });
         SetInformationHandler([this](QWidget*, const QString& title, const QString& text) {
             notices << title + QLatin1Char('|') + text;
+            const QCursor* cursor = QApplication::overrideCursor();
+            noticeCursors << (cursor != nullptr ? int(cursor->shape()) : -1);
         });
         g_shownAtCalls.clear();
         form = std::make_unique<TMainForm>(ObservedLibs(libs != nullptr ? *libs : SimFixture::Libs()));
@@ -174,6 +178,7 @@ public:
         dir.reset();
         tones.clear();
         notices.clear();
+        noticeCursors.clear();
         g_shownAtCalls.clear();
     }
 
