@@ -1,5 +1,7 @@
 #include "cli/console_writer.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <cstring>
 
@@ -69,7 +71,7 @@ void TConsoleWriter::Write(TConsoleStream stream, const QByteArray& chunk)
         std::clearerr(file);
         std::lock_guard lock(m_mutex);
         m_failure[Index(stream)] =
-            error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("the write failed");
+            error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QCoreApplication::translate("zentuflash", "the write failed");
     });
 }
 

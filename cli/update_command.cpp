@@ -20,7 +20,11 @@
 
 namespace {
 
-const QString kStopping = QStringLiteral("Stopping after the device being programmed; no further device is started.");
+QString StoppingText()
+{
+    return QCoreApplication::translate("zentuflash",
+                                       "Stopping after the device being programmed; no further device is started.");
+}
 
 void WriteError(const QString& text)
 {
@@ -92,21 +96,24 @@ QString ResultKey(const update::TDeviceReport* device)
 
 QString ResultLine(const devices::TListedDevice& device, const update::TDeviceReport* report)
 {
+    // The words of the line are the user's; the JSON keeps ResultKey's.
     const QString result = ResultKey(report);
-    QString what = result;
+    QString what;
     if (result == QLatin1String("programmed"))
-        what += QLatin1Char(' ') + device.packageVersion;
+        what = QCoreApplication::translate("zentuflash", "programmed %1").arg(device.packageVersion);
     else if (result == QLatin1String("failed"))
-        what += QStringLiteral(" (error %1)").arg(report->programResult.value_or(0));
+        what = QCoreApplication::translate("zentuflash", "failed (error %1)").arg(report->programResult.value_or(0));
     else if (result == QLatin1String("not started"))
-        what += QStringLiteral(" (the run was stopped)");
+        what = QCoreApplication::translate("zentuflash", "not started (the run was stopped)");
+    else
+        what = QCoreApplication::translate("zentuflash", "not programmed");
     // A restart that failed is not claimed: the device may still run what it ran, or nothing.
     if (report == nullptr || !report->restartResult)
-        what += QStringLiteral(", not restarted");
+        what += QCoreApplication::translate("zentuflash", ", not restarted");
     else if (*report->restartResult == 0)
-        what += QStringLiteral(", restarted");
+        what += QCoreApplication::translate("zentuflash", ", restarted");
     else
-        what += QStringLiteral(", restart failed (result %1)").arg(*report->restartResult);
+        what += QCoreApplication::translate("zentuflash", ", restart failed (result %1)").arg(*report->restartResult);
     return QStringLiteral("%1 %2: %3").arg(device.row.serialNumber, TextField(device.row.caption), what);
 }
 
@@ -138,27 +145,27 @@ int RunUpdateCommand(const TDeviceLibs& libs, const QString& workingDir, const T
     TConsoleLog* shownLog = nullptr;
     platform::TStopRequests stop([&shownLog] {
         if (shownLog != nullptr)
-            shownLog->WriteNotice(kStopping);
+            shownLog->WriteNotice(StoppingText());
         else
-            WriteError(kStopping);
+            WriteError(StoppingText());
     });
 
     const TDeviceRows rows = ListAttachedDevices(libs, workingDir);
     if (rows.isEmpty()) {
-        WriteError(QStringLiteral("No device is attached; nothing to do."));
+        WriteError(QCoreApplication::translate("zentuflash", "No device is attached; nothing to do."));
         return 3;
     }
     QList<bool> picked;
     if (options.all) {
         picked = SelectNewer(rows, options.reinstall);
         if (!picked.contains(true)) {
-            WriteError(options.reinstall ? QStringLiteral("No device has a newer package or one of the same version; "
-                                                          "nothing to do.")
-                                         : QStringLiteral("No device has a newer package; nothing to do."));
+            WriteError(options.reinstall ? QCoreApplication::translate("zentuflash", "No device has a newer package or one of the same version; "
+                                                                      "nothing to do.")
+                                         : QCoreApplication::translate("zentuflash", "No device has a newer package; nothing to do."));
             return 3;
         }
     } else if (const std::optional<QString> error = SelectSerials(rows, options.serials, true, picked)) {
-        WriteError(*error + QStringLiteral(" Nothing was programmed."));
+        WriteError(*error + QLatin1Char(' ') + QCoreApplication::translate("zentuflash", "Nothing was programmed."));
         return 2;
     }
 
@@ -191,10 +198,10 @@ int RunUpdateCommand(const TDeviceLibs& libs, const QString& workingDir, const T
     }
     // Exactly when a card was programmed from "pcie", whatever became of the others.
     if (report.powerCycle)
-        results << update::kPowerCycleNotice;
+        results << update::PowerCycleNotice();
     if (options.json) {
         if (report.powerCycle)
-            WriteError(update::kPowerCycleNotice);
+            WriteError(update::PowerCycleNotice());
         const QJsonObject document{{QStringLiteral("success"), report.success},
                                    {QStringLiteral("stopped"), stop.Requested()},
                                    {QStringLiteral("power_cycle"), report.powerCycle},

@@ -201,7 +201,7 @@ private slots:
             << "";
         QTest::newRow("power cycle from pcie: the notice as text")
             << CardWith("zmelf_pcie", 0, "11 22", "1.0.0") << QStringList{"pcie:11:22"} << all << 0
-            << QStringList{Result(0, "programmed 7.7.7, restarted"), update::kPowerCycleNotice} << 1 << 1 << "";
+            << QStringList{Result(0, "programmed 7.7.7, restarted"), update::PowerCycleNotice()} << 1 << 1 << "";
         QTest::newRow("nothing newer: 3")
             << CardWith("zmely_usb", 0, "11 22", "7.7.7") << QStringList{".:11:22"} << all << 3 << QStringList() << 0
             << 0 << "No device has a newer package; nothing to do.";

@@ -84,7 +84,7 @@ void SetRecordWriteHook(std::function<void()> hook)
 
 QString RecordFailureLine(const QString& reason)
 {
-    QString line = QStringLiteral("The run record could not be written: ") + reason;
+    QString line = QCoreApplication::translate("Run", "The run record could not be written: %1").arg(reason);
     if (!line.endsWith(QLatin1Char('.')))
         line += QLatin1Char('.');
     return line;

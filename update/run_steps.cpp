@@ -4,6 +4,7 @@
 #include "platform/beep.h"
 #include "platform/working_dir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 using packages::PackagePath;
@@ -26,7 +27,7 @@ void EnterFolder(const QString& folder)
     const QString from = platform::CurrentDirectory();
     if (!platform::ChangeDirectory(folder))
         throw TRunError(
-            QStringLiteral("Cannot enter the package folder %1 in %2; check that it exists and may be opened.")
+            QCoreApplication::translate("Run", "Cannot enter the package folder %1 in %2; check that it exists and may be opened.")
                 .arg(folder, ShownDirectory(from)));
 }
 
@@ -113,7 +114,7 @@ int32_t ParseCardNumber(const QString& text)
     const int32_t card = text.toInt(&ok, 10);
     if (!ok)
         throw TRunError(
-            QStringLiteral("The card number \"%1\" of a device row is not a number; the run stopped there.").arg(text));
+            QCoreApplication::translate("Run", "The card number \"%1\" of a device row is not a number; the run stopped there.").arg(text));
     return card;
 }
 
@@ -149,7 +150,7 @@ TPackageFit RunDeviceSteps(const TDeviceLibs& libs, TFamily family, const QByteA
         }
     }
     if (!platform::ChangeDirectory(saved))
-        throw TRunError(QStringLiteral("Cannot return to the folder %1; the working directory is still %2.")
+        throw TRunError(QCoreApplication::translate("Run", "Cannot return to the folder %1; the working directory is still %2.")
                             .arg(ShownDirectory(saved), ShownDirectory(platform::CurrentDirectory())));
     return fit;
 }

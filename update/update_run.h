@@ -98,7 +98,7 @@ public:
     // after an error.
     virtual void ProcessMessages() = 0;
     // After "Success!" and its tones. powerCycle: a card was programmed from
-    // the "pcie" folder, and kPowerCycleNotice is to be shown.
+    // the "pcie" folder, and PowerCycleNotice() is to be shown.
     virtual void RunSucceeded(bool powerCycle) = 0;
     // After "Failure!" and its tone (or the error that ended the run): a card
     // programmed from "pcie" earlier in the run needs its power cycle all the same.
@@ -119,8 +119,8 @@ public:
     virtual void DeviceRestarted(int32_t /*card*/, int32_t /*result*/) {}
 };
 
-inline const QString kPowerCycleNotice = QStringLiteral(
-    "When updating Talvex, a complete shutdown of the computer is required in order to power cycle the Talvex.");
+// In the user's language, so asked for when it is shown.
+QString PowerCycleNotice();
 
 // Runs the update over the ticked rows and shows its result, or the error that
 // ended it. Gives true when every ticked device was programmed, and what
