@@ -167,10 +167,10 @@ void TMainForm::BuildReadmeSheet()
     ReadmeSheet->setObjectName(QStringLiteral("ReadmeSheet"));
     Panel4 = MakePanel(ReadmeSheet, QStringLiteral("Panel4"), kHeadingPanelHeight);
     const QFont headingFont = HeadingFont();
-    Label5 =
-        MakeLabel(Panel4, QStringLiteral("Label5"), tr("Firmware Update Instructions"), 8, 8, &headingFont);
+    Label5 = MakeLabel(Panel4, QStringLiteral("Label5"), tr("Firmware Update Instructions"), 8, 8, &headingFont);
     ReadmeMemo = MakeMemo(ReadmeSheet, QStringLiteral("ReadmeMemo"),
                           PixelFont(QStringLiteral("Courier New"), 12, false, QFont::Monospace));
+    //: What a screen reader calls the text box of the readme.
     ReadmeMemo->setAccessibleName(tr("Instructions"));
     QVBoxLayout* readmeLayout = MakePageLayout(ReadmeSheet);
     readmeLayout->addWidget(Panel4);
@@ -186,8 +186,8 @@ void TMainForm::BuildSelectDevicesSheet()
     SelectDevicesSheet->setObjectName(QStringLiteral("SelectDevicesSheet"));
     Panel1 = MakePanel(SelectDevicesSheet, QStringLiteral("Panel1"), kHeadingPanelHeight);
     const QFont headingFont = HeadingFont();
-    Label1 = MakeLabel(Panel1, QStringLiteral("Label1"), tr("The following Quorin Hardware is available:"),
-                       8, 6, &headingFont);
+    Label1 = MakeLabel(Panel1, QStringLiteral("Label1"), tr("The following Quorin Hardware is available:"), 8, 6,
+                       &headingFont);
     Label7 = MakeLabel(Panel1, QStringLiteral("Label7"), tr("Right click device for more options."), 8, 23);
 
     ListView = new QTreeWidget(SelectDevicesSheet);
@@ -203,15 +203,15 @@ void TMainForm::BuildSelectDevicesSheet()
     ListView->setMouseTracking(true);
     ListView->setContextMenuPolicy(Qt::CustomContextMenu);
     ListView->setAllColumnsShowFocus(true);
-    ListView->setHeaderLabels({tr("Device"), tr("Card number"), tr("Serial"),
-                               tr("Firmware version"), tr("New firmware version"),
-                               tr("Release notes")});
+    ListView->setHeaderLabels({tr("Device"), tr("Card number"), tr("Serial"), tr("Firmware version"),
+                               tr("New firmware version"), tr("Release notes")});
     ListView->header()->setStretchLastSection(false);
     ListView->header()->setSectionsMovable(false);
     const int widths[] = {250, 0, 100, 120, 120, 100};
     for (int column = 0; column < 6; ++column)
         ListView->setColumnWidth(column, widths[column]);
     ListView->setColumnHidden(1, true);
+    //: What a screen reader calls the list of devices.
     ListView->setAccessibleName(tr("Devices"));
 
     // Below the list: the buttons and the hint keep the places they have on a
@@ -224,9 +224,9 @@ void TMainForm::BuildSelectDevicesSheet()
         MakeButton(listButtons, QStringLiteral("SelectAllBtn"), QString(), QRect(106, 288 - listBottom, 75, 25));
     SelectNoneBtn =
         MakeButton(listButtons, QStringLiteral("SelectNoneBtn"), QString(), QRect(200, 288 - listBottom, 75, 25));
-    Label2 = MakeLabel(listButtons, QStringLiteral("Label2"),
-                       tr("Select the device(s) you want to update, and click the Next button."), 297,
-                       293 - listBottom);
+    Label2 =
+        MakeLabel(listButtons, QStringLiteral("Label2"),
+                  tr("Select the device(s) you want to update, and click the Next button."), 297, 293 - listBottom);
     QVBoxLayout* selectLayout = MakePageLayout(SelectDevicesSheet);
     selectLayout->addWidget(Panel1);
     selectLayout->addWidget(ListView);
@@ -249,8 +249,8 @@ void TMainForm::BuildUpdateSheet()
     UpdateSheet = new QWidget;
     UpdateSheet->setObjectName(QStringLiteral("UpdateSheet"));
     auto* updateTop = new QWidget(UpdateSheet);
-    ProgramBtn =
-        MakeButton(updateTop, QStringLiteral("ProgramBtn"), tr("&Start Upgrade"), QRect(20, 28, 80, 30));
+    //: The button is 80 pixels wide: keep it short.
+    ProgramBtn = MakeButton(updateTop, QStringLiteral("ProgramBtn"), tr("&Start Upgrade"), QRect(20, 28, 80, 30));
     Label3 = MakeLabel(updateTop, QStringLiteral("Label3"), tr("Status:"), 124, 36);
     StatusText = new QLabel(updateTop);
     StatusText->setObjectName(QStringLiteral("StatusText"));
@@ -268,6 +268,7 @@ void TMainForm::BuildUpdateSheet()
     ProgressBar1->setGeometry(20, 80, 760, 22);
     ProgressBar1->setFocusPolicy(Qt::NoFocus);
     ProgressBar1->setAlignment(Qt::AlignCenter);
+    //: What a screen reader calls the progress bar of the run.
     ProgressBar1->setAccessibleName(tr("Progress"));
     ShowRunProgress(update::TRunProgress::Empty());
     Memo1 = MakeMemo(UpdateSheet, QStringLiteral("Memo1"),
@@ -276,6 +277,7 @@ void TMainForm::BuildUpdateSheet()
     QPalette logPalette = Memo1->palette();
     logPalette.setColor(QPalette::Text, QColor(0, 0, 128)); // navy
     Memo1->setPalette(logPalette);
+    //: What a screen reader calls the run's log.
     Memo1->setAccessibleName(tr("Log"));
     QVBoxLayout* updateLayout = MakePageLayout(UpdateSheet);
     updateLayout->addWidget(updateTop, 1);
@@ -300,12 +302,11 @@ void TMainForm::BuildActions()
 {
     // Actions whose shortcuts belong to the whole window, and the list's
     // buttons bound to them.
-    RefreshAction =
-        MakeAction(this, QStringLiteral("RefreshAction"), tr("&Refresh"), QKeySequence(Qt::Key_F5));
-    SelectAllAction = MakeAction(this, QStringLiteral("SelectAllAction"), tr("Select &All"),
-                                 QKeySequence(Qt::CTRL | Qt::Key_A));
-    SelectNoneAction =
-        MakeAction(this, QStringLiteral("SelectNoneAction"), tr("Select N&one"), QKeySequence());
+    //: The three buttons below the device list are 75 pixels wide.
+    RefreshAction = MakeAction(this, QStringLiteral("RefreshAction"), tr("&Refresh"), QKeySequence(Qt::Key_F5));
+    SelectAllAction =
+        MakeAction(this, QStringLiteral("SelectAllAction"), tr("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    SelectNoneAction = MakeAction(this, QStringLiteral("SelectNoneAction"), tr("Select N&one"), QKeySequence());
     BindButtonToAction(RefreshBtn, RefreshAction);
     BindButtonToAction(SelectAllBtn, SelectAllAction);
     BindButtonToAction(SelectNoneBtn, SelectNoneAction);

@@ -9,10 +9,10 @@
 #include "platform/state_folder.h"
 #include "update/record_files.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QMenu>
-#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 
@@ -39,9 +39,9 @@ void ShowFolderByHand(QWidget* parent, const QString& folder)
     }
     auto* box = new QMessageBox(QMessageBox::Information, parent->windowTitle(),
                                 QCoreApplication::translate("TMainForm",
-                                                           "The log folder could not be opened: the system has no "
-                                                           "program to show folders with. The run records are in "
-                                                           "this folder:\n\n%1")
+                                                            "The log folder could not be opened: the system has no "
+                                                            "program to show folders with. The run records are in "
+                                                            "this folder:\n\n%1")
                                     .arg(folder),
                                 QMessageBox::Ok, parent);
     box->setObjectName(name);
@@ -66,8 +66,7 @@ void TMainForm::Memo1ContextPopup(const QPoint& pos)
     menu->setObjectName(QStringLiteral("LogMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addSeparator();
-    menu->addAction(tr("&Save Log..."), this, &TMainForm::SaveLog1Click)
-        ->setObjectName(QStringLiteral("SaveLog1"));
+    menu->addAction(tr("&Save Log..."), this, &TMainForm::SaveLog1Click)->setObjectName(QStringLiteral("SaveLog1"));
     menu->addAction(tr("Open Log &Folder"), this, &TMainForm::OpenLogFolder1Click)
         ->setObjectName(QStringLiteral("OpenLogFolder1"));
     menu->popup(Memo1->viewport()->mapToGlobal(pos));

@@ -79,9 +79,10 @@ public:
     }
     void RunStopping(const update::TStopRequest& request) override
     {
+        //: %1 is who asked: a signal's name such as SIGTERM, or Ctrl+C.
         update::AppendLogLine(TMainForm::tr("%1 asked the program to end: the device being programmed has "
-                                             "finished, no further device is started, and the wizard ends "
-                                             "after the run.")
+                                            "finished, no further device is started, and the wizard ends "
+                                            "after the run.")
                                   .arg(request.who));
     }
     // The restart's result decides nothing in the run; the user learns of a

@@ -59,14 +59,16 @@ QCommandLineOption OptionFor(const QCommandLineOption& option, const QString& de
 
 QCommandLineOption PackagesOption()
 {
-    return OptionFor(kPackages, QCoreApplication::translate("zentuflash", "the folder of firmware packages (default: the working\n"
-                                               "directory)"));
+    return OptionFor(kPackages,
+                     QCoreApplication::translate("zentuflash", "the folder of firmware packages (default: the working\n"
+                                                               "directory)"));
 }
 
 QCommandLineOption RecordOption()
 {
-    return OptionFor(kRecord, QCoreApplication::translate("zentuflash", "record every call of the device libraries into FILE, for\n"
-                                             "support (before or after the command)"));
+    return OptionFor(kRecord, QCoreApplication::translate("zentuflash",
+                                                          "record every call of the device libraries into FILE, for\n"
+                                                          "support (before or after the command)"));
 }
 
 QCommandLineOption CommandHelpOption()
@@ -156,7 +158,8 @@ int HistoryCommand(const TCommandContext& context)
     QString reason;
     const QList<QJsonObject> entries = update::ReadHistory(path, serial, &reason);
     if (!reason.isEmpty()) {
-        WriteError(QCoreApplication::translate("zentuflash", "The history %1 cannot be read: %2").arg(QDir::toNativeSeparators(path), reason));
+        WriteError(QCoreApplication::translate("zentuflash", "The history %1 cannot be read: %2")
+                       .arg(QDir::toNativeSeparators(path), reason));
         return kExitFailed;
     }
     if (context.parser.isSet(kJson))
@@ -165,7 +168,9 @@ int HistoryCommand(const TCommandContext& context)
         for (const QString& line : update::HistoryText(entries))
             WriteOut(TextField(line) + QLatin1Char('\n'));
     if (entries.isEmpty()) {
-        WriteError(serial ? QCoreApplication::translate("zentuflash", "No update of the device with serial number %1 is recorded.").arg(*serial)
+        WriteError(serial ? QCoreApplication::translate("zentuflash",
+                                                        "No update of the device with serial number %1 is recorded.")
+                                .arg(*serial)
                           : QCoreApplication::translate("zentuflash", "No update is recorded."));
         return kExitNothingToDo;
     }
@@ -174,71 +179,88 @@ int HistoryCommand(const TCommandContext& context)
 
 QList<TCommand> Commands()
 {
-    const QCommandLineOption json = OptionFor(kJson, QCoreApplication::translate("zentuflash", "one JSON array; zentuflash(1) lists its keys"));
+    const QCommandLineOption json =
+        OptionFor(kJson, QCoreApplication::translate("zentuflash", "one JSON array; zentuflash(1) lists its keys"));
     const QCommandLineOption helpOption = CommandHelpOption();
     return {
         {QStringLiteral("list"),
          QCoreApplication::translate("zentuflash", "the attached devices and the packages that fit them"),
          QStringLiteral("list [--json] [--packages DIR] [--record FILE]"),
-         QCoreApplication::translate("zentuflash", "One line per attached device, in the order the wizard lists them: the device,\n"
-                        "its serial number, its firmware, the version of the package that fits it and\n"
-                        "that package's folder (\".\" for the package folder itself), separated by tabs.\n"
-                        "Control characters in a field are written as \\t, \\n, \\r, \\\\ and \\xHH.\n"),
+         QCoreApplication::translate("zentuflash",
+                                     "One line per attached device, in the order the wizard lists them: the device,\n"
+                                     "its serial number, its firmware, the version of the package that fits it and\n"
+                                     "that package's folder (\".\" for the package folder itself), separated by tabs.\n"
+                                     "Control characters in a field are written as \\t, \\n, \\r, \\\\ and \\xHH.\n"),
          {json, PackagesOption(), RecordOption(), helpOption},
          [](const QCommandLineParser&) { return QString(); },
          ListCommand},
         {QStringLiteral("update"),
          QCoreApplication::translate("zentuflash", "program devices: --all, or --serial N for each device"),
          QStringLiteral("update (--all [--reinstall] | --serial N ...) [--json] [--packages DIR] [--record FILE]"),
-         QCoreApplication::translate("zentuflash", "Programs the chosen devices one after another, as the wizard's update does, and\n"
-                        "restarts every chosen device at the end; after a failure no further device is\n"
-                        "programmed. The devices are programmed in the order that list shows them,\n"
-                        "whatever the order of --serial.\n"),
-         {OptionFor(kAll, QCoreApplication::translate("zentuflash", "every device whose package is newer than its firmware")),
-          OptionFor(kReinstall, QCoreApplication::translate("zentuflash", "with --all: also the devices whose package has the same\n"
-                                               "version (never an older one)")),
-          OptionFor(kSerial, QCoreApplication::translate("zentuflash", "the device with serial number N, whatever the versions;\n"
-                                            "once for each device")),
-          OptionFor(kJson, QCoreApplication::translate("zentuflash", "one JSON object on standard output at the end, the\n"
-                                          "progress on standard error; zentuflash(1) lists its keys")),
+         QCoreApplication::translate("zentuflash",
+                                     "Programs the chosen devices one after another, as the wizard's update does, and\n"
+                                     "restarts every chosen device at the end; after a failure no further device is\n"
+                                     "programmed. The devices are programmed in the order that list shows them,\n"
+                                     "whatever the order of --serial.\n"),
+         {OptionFor(kAll,
+                    QCoreApplication::translate("zentuflash", "every device whose package is newer than its firmware")),
+          OptionFor(kReinstall, QCoreApplication::translate("zentuflash",
+                                                            "with --all: also the devices whose package has the same\n"
+                                                            "version (never an older one)")),
+          OptionFor(kSerial, QCoreApplication::translate("zentuflash",
+                                                         "the device with serial number N, whatever the versions;\n"
+                                                         "once for each device")),
+          OptionFor(kJson, QCoreApplication::translate("zentuflash",
+                                                       "one JSON object on standard output at the end, the\n"
+                                                       "progress on standard error; zentuflash(1) lists its keys")),
           PackagesOption(), RecordOption(), helpOption},
          [](const QCommandLineParser& parser) {
              if (parser.isSet(kAll) == parser.isSet(kSerial))
                  return QCoreApplication::translate("zentuflash", "update takes either --all or --serial N.");
              if (parser.isSet(kReinstall) && !parser.isSet(kAll))
-                 return QCoreApplication::translate("zentuflash", "--reinstall goes with --all; --serial takes a device whatever its versions.");
+                 return QCoreApplication::translate(
+                     "zentuflash", "--reinstall goes with --all; --serial takes a device whatever its versions.");
              return QString();
          },
          UpdateCommand},
         {QStringLiteral("identify"),
          QCoreApplication::translate("zentuflash", "flash the LEDs of the device with --serial N"),
          QStringLiteral("identify --serial N [--packages DIR] [--record FILE]"),
-         QCoreApplication::translate("zentuflash", "Flashes the LEDs of the device with serial number N, as the wizard's Flash LEDs\n"
-                        "does, to tell it apart from the others.\n"),
-         {OptionFor(kSerial, QCoreApplication::translate("zentuflash", "the device's serial number")), PackagesOption(), RecordOption(),
-          helpOption},
+         QCoreApplication::translate("zentuflash",
+                                     "Flashes the LEDs of the device with serial number N, as the wizard's Flash LEDs\n"
+                                     "does, to tell it apart from the others.\n"),
+         {OptionFor(kSerial, QCoreApplication::translate("zentuflash", "the device's serial number")), PackagesOption(),
+          RecordOption(), helpOption},
          [](const QCommandLineParser& parser) {
-             return parser.values(kSerial).size() == 1 ? QString() : QCoreApplication::translate("zentuflash", "identify takes one --serial N.");
+             return parser.values(kSerial).size() == 1
+                        ? QString()
+                        : QCoreApplication::translate("zentuflash", "identify takes one --serial N.");
          },
          IdentifyCommand},
         {QStringLiteral("history"),
          QCoreApplication::translate("zentuflash", "the updates recorded, newest first"),
          QStringLiteral("history [--serial N] [--json]"),
-         QCoreApplication::translate("zentuflash", "The updates that the wizard and zentuflash update recorded, newest first, one\n"
-                        "line per device and run. It touches no device, so it also works while an update\n"
-                        "runs.\n"),
-         {OptionFor(kSerial, QCoreApplication::translate("zentuflash", "only the updates of the device with serial number N")), json, helpOption},
+         QCoreApplication::translate("zentuflash",
+                                     "The updates that the wizard and zentuflash update recorded, newest first, one\n"
+                                     "line per device and run. It touches no device, so it also works while an update\n"
+                                     "runs.\n"),
+         {OptionFor(kSerial,
+                    QCoreApplication::translate("zentuflash", "only the updates of the device with serial number N")),
+          json, helpOption},
          [](const QCommandLineParser& parser) {
-             return parser.values(kSerial).size() <= 1 ? QString() : QCoreApplication::translate("zentuflash", "history takes one --serial N.");
+             return parser.values(kSerial).size() <= 1
+                        ? QString()
+                        : QCoreApplication::translate("zentuflash", "history takes one --serial N.");
          },
          HistoryCommand,
          false},
         {QStringLiteral("replay-info"),
          QCoreApplication::translate("zentuflash", "a summary of a recording made with --record FILE"),
          QStringLiteral("replay-info FILE"),
-         QCoreApplication::translate("zentuflash", "What a recording made with --record holds, in short: the devices listed, the\n"
-                        "packages matched, each programming call's result and duration, the progress\n"
-                        "text and the gaps longer than a second. It touches no device.\n"),
+         QCoreApplication::translate("zentuflash",
+                                     "What a recording made with --record holds, in short: the devices listed, the\n"
+                                     "packages matched, each programming call's result and duration, the progress\n"
+                                     "text and the gaps longer than a second. It touches no device.\n"),
          {helpOption},
          [](const QCommandLineParser& parser) {
              return parser.positionalArguments().size() == 2
@@ -256,10 +278,10 @@ QString ProgramHelp(const QList<TCommand>& commands)
     QList<std::pair<QString, QString>> summaries;
     for (const TCommand& command : commands)
         summaries.append({command.name, command.summary});
-    return ProgramHelp(summaries,
-                       {OptionFor(kHelp, QCoreApplication::translate("zentuflash",
-                                                                     "this help; after a command, that command's help")),
-                        OptionFor(kVersion, QCoreApplication::translate("zentuflash", "the version")), RecordOption()});
+    return ProgramHelp(
+        summaries,
+        {OptionFor(kHelp, QCoreApplication::translate("zentuflash", "this help; after a command, that command's help")),
+         OptionFor(kVersion, QCoreApplication::translate("zentuflash", "the version")), RecordOption()});
 }
 
 bool TakesOption(const TCommand& command, const QCommandLineOption& option)
@@ -273,7 +295,8 @@ bool TakesOption(const TCommand& command, const QCommandLineOption& option)
 int UsageError(const TCommand* command, const QString& message)
 {
     const QString help = command != nullptr ? kProgramName + QLatin1Char(' ') + command->name : kProgramName;
-    const QString tryHelp = QCoreApplication::translate("zentuflash", "Try '%1 --help' for more information.").arg(help);
+    const QString tryHelp =
+        QCoreApplication::translate("zentuflash", "Try '%1 --help' for more information.").arg(help);
     std::fprintf(stderr, "zentuflash: %s\n%s\n", message.toLocal8Bit().constData(), tryHelp.toLocal8Bit().constData());
     std::fflush(stderr);
     return kExitUsage;
@@ -296,7 +319,9 @@ int RunCommand(const QStringList& arguments)
     if (!parsed)
         return UsageError(command, parser.errorText());
     if (!positional.isEmpty() && command == nullptr)
-        return UsageError(nullptr, QCoreApplication::translate("zentuflash", "Unknown command \"%1\".").arg(TextField(positional.first())));
+        return UsageError(
+            nullptr,
+            QCoreApplication::translate("zentuflash", "Unknown command \"%1\".").arg(TextField(positional.first())));
     if (parser.isSet(kHelp) || parser.isSet(kHelpQuestionMark)) {
         WriteOut(command != nullptr ? CommandHelp(command->synopsis, command->about, command->options)
                                     : ProgramHelp(commands));
@@ -310,11 +335,12 @@ int RunCommand(const QStringList& arguments)
     if (command == nullptr)
         return UsageError(nullptr, QCoreApplication::translate("zentuflash", "No command given."));
     if (const qsizetype taken = command->takesFile ? 2 : 1; positional.size() > taken)
-        return UsageError(command, QCoreApplication::translate("zentuflash", "Unexpected argument \"%1\".").arg(TextField(positional.at(taken))));
+        return UsageError(command, QCoreApplication::translate("zentuflash", "Unexpected argument \"%1\".")
+                                       .arg(TextField(positional.at(taken))));
     for (const QCommandLineOption& option : {kJson, kAll, kSerial, kReinstall}) {
         if (parser.isSet(option) && !TakesOption(*command, option))
-            return UsageError(command,
-                              QCoreApplication::translate("zentuflash", "%1 does not take --%2.").arg(command->name, option.names().first()));
+            return UsageError(command, QCoreApplication::translate("zentuflash", "%1 does not take --%2.")
+                                           .arg(command->name, option.names().first()));
     }
     if (const QString problem = command->check(parser); !problem.isEmpty())
         return UsageError(command, problem);
@@ -323,8 +349,9 @@ int RunCommand(const QStringList& arguments)
             return UsageError(command, *error);
     }
     if (parser.isSet(kRecord) && !command->touchesDevices)
-        return UsageError(command,
-                          QCoreApplication::translate("zentuflash", "%1 calls no device library: there is nothing to record.").arg(command->name));
+        return UsageError(command, QCoreApplication::translate(
+                                       "zentuflash", "%1 calls no device library: there is nothing to record.")
+                                       .arg(command->name));
     // Named from where the program was started, before the package folder is entered.
     const QString recordFile = parser.isSet(kRecord) ? QFileInfo(parser.value(kRecord)).absoluteFilePath() : QString();
 
@@ -333,7 +360,8 @@ int RunCommand(const QStringList& arguments)
     if (parser.isSet(kPackages)) {
         const QString folder = parser.value(kPackages);
         if (folder.isEmpty() || !QFileInfo(folder).isDir() || !QDir::setCurrent(folder)) {
-            WriteError(QCoreApplication::translate("zentuflash", "The folder %1 cannot be opened.").arg(QDir::toNativeSeparators(folder)));
+            WriteError(QCoreApplication::translate("zentuflash", "The folder %1 cannot be opened.")
+                           .arg(QDir::toNativeSeparators(folder)));
             return kExitUsage;
         }
     }
@@ -343,7 +371,8 @@ int RunCommand(const QStringList& arguments)
     // under the other's programming call.
     const platform::TInstanceLock lock;
     if (!lock.IsHeld()) {
-        WriteError(QCoreApplication::translate("zentuflash", "The firmware update wizard or another zentuflash is already running."));
+        WriteError(QCoreApplication::translate("zentuflash",
+                                               "The firmware update wizard or another zentuflash is already running."));
         return kExitLocked;
     }
     const TLoadResult loaded = LoadDeviceLibraries(QCoreApplication::applicationDirPath());

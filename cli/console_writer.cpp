@@ -70,8 +70,8 @@ void TConsoleWriter::Write(TConsoleStream stream, const QByteArray& chunk)
         const int error = errno;
         std::clearerr(file);
         std::lock_guard lock(m_mutex);
-        m_failure[Index(stream)] =
-            error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QCoreApplication::translate("zentuflash", "the write failed");
+        m_failure[Index(stream)] = error != 0 ? QString::fromLocal8Bit(std::strerror(error))
+                                              : QCoreApplication::translate("zentuflash", "the write failed");
     });
 }
 

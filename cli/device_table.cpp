@@ -90,7 +90,8 @@ std::optional<QString> SerialNumberError(const QString& serial)
     serial.toLongLong(&isNumber);
     if (isNumber)
         return std::nullopt;
-    return QCoreApplication::translate("zentuflash", "The serial number \"%1\" is not a number.").arg(TextField(serial));
+    return QCoreApplication::translate("zentuflash", "The serial number \"%1\" is not a number.")
+        .arg(TextField(serial));
 }
 
 std::optional<QString> SelectSerials(const TDeviceRows& rows, const QStringList& serials, bool needPackage,
@@ -106,13 +107,15 @@ std::optional<QString> SelectSerials(const TDeviceRows& rows, const QStringList&
             if (rows[i].row.serialNumber.toLongLong() != wanted)
                 continue;
             if (needPackage && rows[i].packageFolder == packages::kUnknown)
-                return QCoreApplication::translate("zentuflash", "No package in this folder fits the device with serial number %1 (%2).")
+                return QCoreApplication::translate(
+                           "zentuflash", "No package in this folder fits the device with serial number %1 (%2).")
                     .arg(serial, rows[i].row.caption);
             selected[i] = true;
             found = true;
         }
         if (!found)
-            return QCoreApplication::translate("zentuflash", "No device with serial number %1 is attached.").arg(serial);
+            return QCoreApplication::translate("zentuflash", "No device with serial number %1 is attached.")
+                .arg(serial);
     }
     return std::nullopt;
 }

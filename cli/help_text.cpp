@@ -10,9 +10,10 @@ namespace {
 // Every help ends with them; the manual page says more.
 QString ExitCodes()
 {
-    return QCoreApplication::translate("zentuflash", "Exit codes: 0 done; 1 a device failed, the run was stopped or an error ended the\n"
-                          "command; 2 usage error; 3 nothing to do; 4 device libraries missing; 5 the wizard\n"
-                          "or another zentuflash is running; 6 standard output could not be written.\n");
+    return QCoreApplication::translate(
+        "zentuflash", "Exit codes: 0 done; 1 a device failed, the run was stopped or an error ended the\n"
+                      "command; 2 usage error; 3 nothing to do; 4 device libraries missing; 5 the wizard\n"
+                      "or another zentuflash is running; 6 standard output could not be written.\n");
 }
 
 QString OptionSyntax(const QCommandLineOption& option)
@@ -46,20 +47,23 @@ QString OptionsHelp(const QList<QCommandLineOption>& options)
 QString ProgramHelp(const QList<std::pair<QString, QString>>& commands, const QList<QCommandLineOption>& options)
 {
     QString text = QCoreApplication::translate("zentuflash", "Usage: %1 <command> [options]\n\n").arg(kProgramName);
-    text += QCoreApplication::translate("zentuflash", "Lists and updates the firmware of Quorin CAN bus interface devices from a terminal\n"
-                           "or a script, as the firmware update wizard does.\n\nCommands:\n");
+    text += QCoreApplication::translate(
+        "zentuflash", "Lists and updates the firmware of Quorin CAN bus interface devices from a terminal\n"
+                      "or a script, as the firmware update wizard does.\n\nCommands:\n");
     qsizetype width = 0;
     for (const auto& [name, summary] : commands)
         width = std::max(width, name.size());
     for (const auto& [name, summary] : commands)
         text += QStringLiteral("  %1  %2\n").arg(name, -int(width)).arg(summary);
     text += QLatin1Char('\n') + OptionsHelp(options);
-    text += QCoreApplication::translate("zentuflash", "\n'%1 <command> --help' describes a command and its options.\n\n").arg(kProgramName);
+    text +=
+        QCoreApplication::translate("zentuflash", "\n'%1 <command> --help' describes a command and its options.\n\n")
+            .arg(kProgramName);
     return text + ExitCodes();
 }
 
 QString CommandHelp(const QString& synopsis, const QString& about, const QList<QCommandLineOption>& options)
 {
-    return QCoreApplication::translate("zentuflash", "Usage: %1 %2\n\n").arg(kProgramName, synopsis) + about + QLatin1Char('\n') +
-           OptionsHelp(options) + QLatin1Char('\n') + ExitCodes();
+    return QCoreApplication::translate("zentuflash", "Usage: %1 %2\n\n").arg(kProgramName, synopsis) + about +
+           QLatin1Char('\n') + OptionsHelp(options) + QLatin1Char('\n') + ExitCodes();
 }

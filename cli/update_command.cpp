@@ -159,9 +159,12 @@ int RunUpdateCommand(const TDeviceLibs& libs, const QString& workingDir, const T
     if (options.all) {
         picked = SelectNewer(rows, options.reinstall);
         if (!picked.contains(true)) {
-            WriteError(options.reinstall ? QCoreApplication::translate("zentuflash", "No device has a newer package or one of the same version; "
-                                                                      "nothing to do.")
-                                         : QCoreApplication::translate("zentuflash", "No device has a newer package; nothing to do."));
+            WriteError(
+                options.reinstall
+                    ? QCoreApplication::translate("zentuflash",
+                                                  "No device has a newer package or one of the same version; "
+                                                  "nothing to do.")
+                    : QCoreApplication::translate("zentuflash", "No device has a newer package; nothing to do."));
             return 3;
         }
     } else if (const std::optional<QString> error = SelectSerials(rows, options.serials, true, picked)) {

@@ -123,12 +123,17 @@ private slots:
         QTest::addColumn<QStringList>("languages");
         QTest::addColumn<QString>("installed");
         QTest::addColumn<QString>("next"); // the Next button's caption then
-        QTest::newRow("German of Austria") << QStringList{"de_AT"} << "de" << "&Weiter >>";
+        QTest::newRow("German of Austria") << QStringList{"de_AT"} << "de"
+                                           << "&Weiter >>";
         QTest::newRow("Japanese") << QStringList{"ja_JP"} << "ja" << QString::fromUtf8("次へ(&N) >>");
-        QTest::newRow("French, then German") << QStringList{"fr", "de"} << "de" << "&Weiter >>";
-        QTest::newRow("English first") << QStringList{"en_US", "de"} << "" << "&Next >>";
-        QTest::newRow("French only") << QStringList{"fr_FR"} << "" << "&Next >>";
-        QTest::newRow("none") << QStringList{} << "" << "&Next >>";
+        QTest::newRow("French, then German") << QStringList{"fr", "de"} << "de"
+                                             << "&Weiter >>";
+        QTest::newRow("English first") << QStringList{"en_US", "de"} << ""
+                                       << "&Next >>";
+        QTest::newRow("French only") << QStringList{"fr_FR"} << ""
+                                     << "&Next >>";
+        QTest::newRow("none") << QStringList{} << ""
+                              << "&Next >>";
     }
 
     void firstShippedLanguageIsInstalled()

@@ -21,7 +21,8 @@ QProcessEnvironment Asking(const QString& language)
 {
     QProcessEnvironment env;
 #ifdef Q_OS_WIN
-    const QString locale = language == QLatin1String("en") ? QStringLiteral("C.UTF-8") : language + QStringLiteral(".UTF-8");
+    const QString locale =
+        language == QLatin1String("en") ? QStringLiteral("C.UTF-8") : language + QStringLiteral(".UTF-8");
     env.insert(QStringLiteral("LC_ALL"), locale);
 #else
     env.insert(QStringLiteral("LC_ALL"), QString());
@@ -66,7 +67,8 @@ private slots:
                                   << QString::fromUtf8("使い方: zentuflash <コマンド> [オプション]\n\nQuorin CAN")
                                   << QString::fromUtf8("zentuflash: 不明なコマンド \"frobnicate\" です。\n"
                                                        "詳しくは 'zentuflash --help' を参照してください。\n");
-        QTest::newRow("English") << "en" << "Usage: zentuflash <command> [options]\n\nLists and updates"
+        QTest::newRow("English") << "en"
+                                 << "Usage: zentuflash <command> [options]\n\nLists and updates"
                                  << "zentuflash: Unknown command \"frobnicate\".\n"
                                     "Try 'zentuflash --help' for more information.\n";
         QTest::newRow("French, not shipped")
@@ -145,8 +147,9 @@ private slots:
                  QJsonValue(QStringLiteral("programmed")));
         const TCliResult update = run(german, {"update", "--all"});
         QCOMPARE(update.exitCode, 0);
-        QVERIFY2(Text(update.out).contains(QStringLiteral("Simulated CAN interface: programmiert 7.7.7, neu gestartet")),
-                 qPrintable(Text(update.out)));
+        QVERIFY2(
+            Text(update.out).contains(QStringLiteral("Simulated CAN interface: programmiert 7.7.7, neu gestartet")),
+            qPrintable(Text(update.out)));
     }
 };
 

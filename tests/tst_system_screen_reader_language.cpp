@@ -69,20 +69,23 @@ private slots:
     {
         QTest::addColumn<QStringList>("environment"); // NAME=value; an empty value unsets
         QTest::addColumn<TNames>("names");
-        QTest::newRow("LANGUAGE=de")
-            << QStringList{"LANGUAGE=de", "LANG=en_US.UTF-8", "LC_ALL=", "LC_MESSAGES="}
-            << TNames{"Weiter >>", "Alle wählen", "Starten", "Schließen", "Status:", "Protokoll", "Fortschritt",
-                      "Bereit zum Programmieren...", "Erfolgreich!"};
+        QTest::newRow("LANGUAGE=de") << QStringList{"LANGUAGE=de", "LANG=en_US.UTF-8", "LC_ALL=", "LC_MESSAGES="}
+                                     << TNames{
+                                            "Weiter >>",   "Alle wählen", "Starten",     "Schließen",
+                                            "Status:",     "Protokoll",   "Fortschritt", "Bereit zum Programmieren...",
+                                            "Erfolgreich!"};
         QTest::newRow("LANG=ja_JP.UTF-8")
             << QStringList{"LANG=ja_JP.UTF-8", "LANGUAGE=", "LC_ALL=", "LC_MESSAGES="}
-            << TNames{QString::fromUtf8("次へ(N) >>"), QString::fromUtf8("全選択(A)"), QString::fromUtf8("更新開始(S)"),
-                      QString::fromUtf8("閉じる"), QString::fromUtf8("状態:"), QString::fromUtf8("ログ"),
-                      QString::fromUtf8("進行状況"), QString::fromUtf8("書き込みの準備ができました..."),
+            << TNames{QString::fromUtf8("次へ(N) >>"),   QString::fromUtf8("全選択(A)"),
+                      QString::fromUtf8("更新開始(S)"),  QString::fromUtf8("閉じる"),
+                      QString::fromUtf8("状態:"),        QString::fromUtf8("ログ"),
+                      QString::fromUtf8("進行状況"),     QString::fromUtf8("書き込みの準備ができました..."),
                       QString::fromUtf8("成功しました!")};
         QTest::newRow("LANGUAGE=de in the C locale")
             << QStringList{"LANGUAGE=de", "LANG=C", "LC_ALL=", "LC_MESSAGES="}
-            << TNames{"Next >>", "Select All", "Start Upgrade", "Close", "Status:", "Log", "Progress",
-                      "Ready to start programming...", "Success!"};
+            << TNames{"Next >>", "Select All", "Start Upgrade", "Close",
+                      "Status:", "Log",        "Progress",      "Ready to start programming...",
+                      "Success!"};
     }
 
     void wizardSpeaksTheSessionsLanguage()

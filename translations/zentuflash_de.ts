@@ -117,6 +117,7 @@
     </message>
     <message>
         <source>Instructions</source>
+        <extracomment>What a screen reader calls the text box of the readme.</extracomment>
         <translation>Anleitung</translation>
     </message>
     <message>
@@ -157,6 +158,7 @@
     </message>
     <message>
         <source>Devices</source>
+        <extracomment>What a screen reader calls the list of devices.</extracomment>
         <translation>Geräte</translation>
     </message>
     <message>
@@ -177,6 +179,7 @@
     </message>
     <message>
         <source>&amp;Start Upgrade</source>
+        <extracomment>The button is 80 pixels wide: keep it short.</extracomment>
         <translation>&amp;Starten</translation>
     </message>
     <message>
@@ -185,10 +188,12 @@
     </message>
     <message>
         <source>Progress</source>
+        <extracomment>What a screen reader calls the progress bar of the run.</extracomment>
         <translation>Fortschritt</translation>
     </message>
     <message>
         <source>Log</source>
+        <extracomment>What a screen reader calls the run&apos;s log.</extracomment>
         <translation>Protokoll</translation>
     </message>
     <message>
@@ -209,6 +214,7 @@
     </message>
     <message>
         <source>&amp;Refresh</source>
+        <extracomment>The three buttons below the device list are 75 pixels wide.</extracomment>
         <translation>&amp;Neu laden</translation>
     </message>
     <message>
@@ -253,10 +259,12 @@
     </message>
     <message>
         <source>View</source>
+        <extracomment>A link in the list&apos;s &quot;Release notes&quot; column that opens the device&apos;s release notes.</extracomment>
         <translation>Anzeigen</translation>
     </message>
     <message>
         <source>%1 asked the program to end: the device being programmed has finished, no further device is started, and the wizard ends after the run.</source>
+        <extracomment>%1 is who asked: a signal&apos;s name such as SIGTERM, or Ctrl+C.</extracomment>
         <translation>%1 hat das Programm zum Beenden aufgefordert: Das Gerät in Programmierung wurde fertig programmiert, kein weiteres Gerät wird begonnen, und der Assistent endet nach dem Lauf.</translation>
     </message>
     <message>
