@@ -1,6 +1,7 @@
 #include "platform/translators.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -21,11 +22,14 @@ QStringList Candidates(const QStringList& languages)
     return candidates;
 }
 
+// Exactly file.qm: QTranslator's own search would also take "de" for "de_AT",
+// which Candidates tries later anyway.
 bool Install(const QString& file, const QStringList& folders)
 {
     auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
     for (const QString& folder : folders) {
-        if (translator->load(file, folder)) {
+        const QString path = folder + QLatin1Char('/') + file + QStringLiteral(".qm");
+        if (QFileInfo::exists(path) && translator->load(path)) {
             QCoreApplication::installTranslator(translator.release());
             return true;
         }

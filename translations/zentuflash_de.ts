@@ -223,7 +223,7 @@
     </message>
     <message>
         <source>Select N&amp;one</source>
-        <translation>&amp;Keine wählen</translation>
+        <translation>A&amp;bwählen</translation>
     </message>
     <message>
         <source>The log folder could not be opened: the system has no program to show folders with. The run records are in this folder:
