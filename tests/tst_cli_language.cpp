@@ -1,8 +1,6 @@
 // zentuflash in the user's language: its help and messages follow the
-// system's language, and what scripts read (list's rows, JSON, exit codes)
-// is the same in every language. On Linux the language comes from
-// LANGUAGE/LC_ALL/LC_MESSAGES/LANG; under Wine from the locale Wine is
-// started with, which it makes the user's display language.
+// system's language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), and what scripts
+// read (list's rows, JSON, exit codes) is the same in every language.
 
 #include "tests/support/cli_world.h"
 #include "tests/support/update_run_world.h"
@@ -20,16 +18,10 @@ namespace {
 QProcessEnvironment Asking(const QString& language)
 {
     QProcessEnvironment env;
-#ifdef Q_OS_WIN
-    const QString locale =
-        language == QLatin1String("en") ? QStringLiteral("C.UTF-8") : language + QStringLiteral(".UTF-8");
-    env.insert(QStringLiteral("LC_ALL"), locale);
-#else
     env.insert(QStringLiteral("LC_ALL"), QString());
     env.insert(QStringLiteral("LC_MESSAGES"), QString());
     env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
     env.insert(QStringLiteral("LANGUAGE"), language);
-#endif
     return env;
 }
 
@@ -51,19 +43,11 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("helpStart");
         QTest::addColumn<QString>("error");
-#ifdef Q_OS_WIN
-        const QString german = QStringLiteral("de_DE");
-        const QString japanese = QStringLiteral("ja_JP");
-        const QString french = QStringLiteral("fr_FR");
-#else
-        const QString german = QStringLiteral("de");
-        const QString japanese = QStringLiteral("ja");
-        const QString french = QStringLiteral("fr");
-#endif
-        QTest::newRow("German") << german << "Aufruf: zentuflash <Befehl> [Optionen]\n\nListet und aktualisiert"
+        QTest::newRow("German") << "de"
+                                << "Aufruf: zentuflash <Befehl> [Optionen]\n\nListet und aktualisiert"
                                 << "zentuflash: Unbekannter Befehl \"frobnicate\".\n"
                                    "Mehr dazu zeigt 'zentuflash --help'.\n";
-        QTest::newRow("Japanese") << japanese
+        QTest::newRow("Japanese") << "ja"
                                   << QString::fromUtf8("使い方: zentuflash <コマンド> [オプション]\n\nQuorin CAN")
                                   << QString::fromUtf8("zentuflash: 不明なコマンド \"frobnicate\" です。\n"
                                                        "詳しくは 'zentuflash --help' を参照してください。\n");
@@ -72,7 +56,8 @@ private slots:
                                  << "zentuflash: Unknown command \"frobnicate\".\n"
                                     "Try 'zentuflash --help' for more information.\n";
         QTest::newRow("French, not shipped")
-            << french << "Usage: zentuflash <command> [options]\n\nLists and updates"
+            << "fr"
+            << "Usage: zentuflash <command> [options]\n\nLists and updates"
             << "zentuflash: Unknown command \"frobnicate\".\nTry 'zentuflash --help' for more information.\n";
     }
 
@@ -98,7 +83,6 @@ private slots:
         QCOMPARE(Text(usage.err), error);
     }
 
-#ifndef Q_OS_WIN
     // A C or POSIX locale is English, whatever LANGUAGE says (as gettext has it).
     void posixLocaleIsEnglish()
     {
@@ -113,7 +97,6 @@ private slots:
         QCOMPARE(Text(usage.err), QStringLiteral("zentuflash: Unknown command \"frobnicate\".\n"
                                                  "Try 'zentuflash --help' for more information.\n"));
     }
-#endif
 
     // What a script reads is the same in German: list's rows and the JSON of
     // list and update, byte for byte, and the exit codes; the result lines
@@ -127,25 +110,20 @@ private slots:
             world.overrides = Asking(language);
             return world.Run(arguments);
         };
-#ifdef Q_OS_WIN
-        const QString german = QStringLiteral("de_DE");
-#else
-        const QString german = QStringLiteral("de");
-#endif
         for (const QStringList& arguments : {QStringList{"list"}, QStringList{"list", "--json"}}) {
             const TCliResult english = run(QStringLiteral("en"), arguments);
-            const TCliResult inGerman = run(german, arguments);
+            const TCliResult inGerman = run(QStringLiteral("de"), arguments);
             QCOMPARE(english.exitCode, 0);
             QCOMPARE(inGerman.exitCode, 0);
             QCOMPARE(inGerman.out, english.out);
         }
-        const TCliResult json = run(german, {"update", "--all", "--json"});
+        const TCliResult json = run(QStringLiteral("de"), {"update", "--all", "--json"});
         QCOMPARE(json.exitCode, 0);
         const QJsonObject document = QJsonDocument::fromJson(json.out).object();
         QCOMPARE(document.value(QStringLiteral("success")), QJsonValue(true));
         QCOMPARE(document.value(QStringLiteral("devices")).toArray().first().toObject().value(QStringLiteral("result")),
                  QJsonValue(QStringLiteral("programmed")));
-        const TCliResult update = run(german, {"update", "--all"});
+        const TCliResult update = run(QStringLiteral("de"), {"update", "--all"});
         QCOMPARE(update.exitCode, 0);
         QVERIFY2(
             Text(update.out).contains(QStringLiteral("Simulated CAN interface: programmiert 7.7.7, neu gestartet")),
