@@ -24,7 +24,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     } catch (const std::exception& error) {
         ShowUncaughtError(QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        ShowUncaughtError(QStringLiteral("An unknown error occurred."));
+        ShowUncaughtError(QCoreApplication::translate("TApplication", "An unknown error occurred."));
     }
     return false;
 }

@@ -8,6 +8,8 @@
 #include "devlibs/recorder.h"
 #include "platform/console.h"
 #include "platform/instance_lock.h"
+#include "platform/translators.h"
+#include "platform/user_language.h"
 
 int main(int argc, char** argv)
 {
@@ -16,6 +18,7 @@ int main(int argc, char** argv)
     // least of all in the middle of a run.
     platform::KeepClosedPipesFromEndingTheProgram();
     TApplication application(argc, argv);
+    platform::InstallTranslators(platform::UiLanguages(), true);
     // Lets desktops match the window to its menu entry and icon (Wayland's app id).
     QGuiApplication::setDesktopFileName(QStringLiteral("zentuflash"));
     const std::optional<TWizardStart> start =

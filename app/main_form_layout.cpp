@@ -136,7 +136,7 @@ QFont HeadingFont()
 void TMainForm::BuildLayout()
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Quorin Firmware update"));
+    setWindowTitle(tr("Quorin Firmware update"));
     // A fixed-size dialog frame: close box, no minimise or maximise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -167,15 +167,15 @@ void TMainForm::BuildReadmeSheet()
     ReadmeSheet->setObjectName(QStringLiteral("ReadmeSheet"));
     Panel4 = MakePanel(ReadmeSheet, QStringLiteral("Panel4"), kHeadingPanelHeight);
     const QFont headingFont = HeadingFont();
-    Label5 =
-        MakeLabel(Panel4, QStringLiteral("Label5"), QStringLiteral("Firmware Update Instructions"), 8, 8, &headingFont);
+    Label5 = MakeLabel(Panel4, QStringLiteral("Label5"), tr("Firmware Update Instructions"), 8, 8, &headingFont);
     ReadmeMemo = MakeMemo(ReadmeSheet, QStringLiteral("ReadmeMemo"),
                           PixelFont(QStringLiteral("Courier New"), 12, false, QFont::Monospace));
-    ReadmeMemo->setAccessibleName(QStringLiteral("Instructions"));
+    //: What a screen reader calls the text box of the readme.
+    ReadmeMemo->setAccessibleName(tr("Instructions"));
     QVBoxLayout* readmeLayout = MakePageLayout(ReadmeSheet);
     readmeLayout->addWidget(Panel4);
     readmeLayout->addWidget(ReadmeMemo, 1);
-    AddPage(PageControl, ReadmeSheet, QStringLiteral("Readme"));
+    AddPage(PageControl, ReadmeSheet, tr("Readme"));
 }
 
 void TMainForm::BuildSelectDevicesSheet()
@@ -186,9 +186,9 @@ void TMainForm::BuildSelectDevicesSheet()
     SelectDevicesSheet->setObjectName(QStringLiteral("SelectDevicesSheet"));
     Panel1 = MakePanel(SelectDevicesSheet, QStringLiteral("Panel1"), kHeadingPanelHeight);
     const QFont headingFont = HeadingFont();
-    Label1 = MakeLabel(Panel1, QStringLiteral("Label1"), QStringLiteral("The following Quorin Hardware is available:"),
-                       8, 6, &headingFont);
-    Label7 = MakeLabel(Panel1, QStringLiteral("Label7"), QStringLiteral("Right click device for more options."), 8, 23);
+    Label1 = MakeLabel(Panel1, QStringLiteral("Label1"), tr("The following Quorin Hardware is available:"), 8, 6,
+                       &headingFont);
+    Label7 = MakeLabel(Panel1, QStringLiteral("Label7"), tr("Right click device for more options."), 8, 23);
 
     ListView = new QTreeWidget(SelectDevicesSheet);
     ListView->setObjectName(QStringLiteral("ListView"));
@@ -203,16 +203,16 @@ void TMainForm::BuildSelectDevicesSheet()
     ListView->setMouseTracking(true);
     ListView->setContextMenuPolicy(Qt::CustomContextMenu);
     ListView->setAllColumnsShowFocus(true);
-    ListView->setHeaderLabels({QStringLiteral("Device"), QStringLiteral("Card number"), QStringLiteral("Serial"),
-                               QStringLiteral("Firmware version"), QStringLiteral("New firmware version"),
-                               QStringLiteral("Release notes")});
+    ListView->setHeaderLabels({tr("Device"), tr("Card number"), tr("Serial"), tr("Firmware version"),
+                               tr("New firmware version"), tr("Release notes")});
     ListView->header()->setStretchLastSection(false);
     ListView->header()->setSectionsMovable(false);
     const int widths[] = {250, 0, 100, 120, 120, 100};
     for (int column = 0; column < 6; ++column)
         ListView->setColumnWidth(column, widths[column]);
     ListView->setColumnHidden(1, true);
-    ListView->setAccessibleName(QStringLiteral("Devices"));
+    //: What a screen reader calls the list of devices.
+    ListView->setAccessibleName(tr("Devices"));
 
     // Below the list: the buttons and the hint keep the places they have on a
     // page whose list ends at 41 + 233 = 274. Their captions come from their
@@ -224,22 +224,22 @@ void TMainForm::BuildSelectDevicesSheet()
         MakeButton(listButtons, QStringLiteral("SelectAllBtn"), QString(), QRect(106, 288 - listBottom, 75, 25));
     SelectNoneBtn =
         MakeButton(listButtons, QStringLiteral("SelectNoneBtn"), QString(), QRect(200, 288 - listBottom, 75, 25));
-    Label2 = MakeLabel(listButtons, QStringLiteral("Label2"),
-                       QStringLiteral("Select the device(s) you want to update, and click the Next button."), 297,
-                       293 - listBottom);
+    Label2 =
+        MakeLabel(listButtons, QStringLiteral("Label2"),
+                  tr("Select the device(s) you want to update, and click the Next button."), 297, 293 - listBottom);
     QVBoxLayout* selectLayout = MakePageLayout(SelectDevicesSheet);
     selectLayout->addWidget(Panel1);
     selectLayout->addWidget(ListView);
     selectLayout->addWidget(listButtons, 1);
-    AddPage(PageControl, SelectDevicesSheet, QStringLiteral("Select Devices"));
+    AddPage(PageControl, SelectDevicesSheet, tr("Select Devices"));
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    ReadMe1 = PopupMenu1->addAction(QStringLiteral("View release notes"));
+    ReadMe1 = PopupMenu1->addAction(tr("View release notes"));
     ReadMe1->setObjectName(QStringLiteral("ReadMe1"));
     N1 = PopupMenu1->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
-    FlashLEDs1 = PopupMenu1->addAction(QStringLiteral("Flash LEDs"));
+    FlashLEDs1 = PopupMenu1->addAction(tr("Flash LEDs"));
     FlashLEDs1->setObjectName(QStringLiteral("FlashLEDs1"));
 }
 
@@ -249,9 +249,9 @@ void TMainForm::BuildUpdateSheet()
     UpdateSheet = new QWidget;
     UpdateSheet->setObjectName(QStringLiteral("UpdateSheet"));
     auto* updateTop = new QWidget(UpdateSheet);
-    ProgramBtn =
-        MakeButton(updateTop, QStringLiteral("ProgramBtn"), QStringLiteral("&Start Upgrade"), QRect(20, 28, 80, 30));
-    Label3 = MakeLabel(updateTop, QStringLiteral("Label3"), QStringLiteral("Status:"), 124, 36);
+    //: The button is 80 pixels wide: keep it short.
+    ProgramBtn = MakeButton(updateTop, QStringLiteral("ProgramBtn"), tr("&Start Upgrade"), QRect(20, 28, 80, 30));
+    Label3 = MakeLabel(updateTop, QStringLiteral("Label3"), tr("Status:"), 124, 36);
     StatusText = new QLabel(updateTop);
     StatusText->setObjectName(QStringLiteral("StatusText"));
     StatusText->setFont(HeadingFont());
@@ -268,7 +268,8 @@ void TMainForm::BuildUpdateSheet()
     ProgressBar1->setGeometry(20, 80, 760, 22);
     ProgressBar1->setFocusPolicy(Qt::NoFocus);
     ProgressBar1->setAlignment(Qt::AlignCenter);
-    ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
+    //: What a screen reader calls the progress bar of the run.
+    ProgressBar1->setAccessibleName(tr("Progress"));
     ShowRunProgress(update::TRunProgress::Empty());
     Memo1 = MakeMemo(UpdateSheet, QStringLiteral("Memo1"),
                      PixelFont(QStringLiteral("Courier New"), 11, false, QFont::Monospace));
@@ -276,11 +277,12 @@ void TMainForm::BuildUpdateSheet()
     QPalette logPalette = Memo1->palette();
     logPalette.setColor(QPalette::Text, QColor(0, 0, 128)); // navy
     Memo1->setPalette(logPalette);
-    Memo1->setAccessibleName(QStringLiteral("Log"));
+    //: What a screen reader calls the run's log.
+    Memo1->setAccessibleName(tr("Log"));
     QVBoxLayout* updateLayout = MakePageLayout(UpdateSheet);
     updateLayout->addWidget(updateTop, 1);
     updateLayout->addWidget(Memo1);
-    AddPage(PageControl, UpdateSheet, QStringLiteral("Update Firmware"));
+    AddPage(PageControl, UpdateSheet, tr("Update Firmware"));
 }
 
 void TMainForm::BuildNavigationPanel()
@@ -290,22 +292,21 @@ void TMainForm::BuildNavigationPanel()
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setGeometry(0, kClientHeight - kNavigationPanelHeight, kClientWidth, kNavigationPanelHeight);
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    NextBtn = MakeButton(Panel2, QStringLiteral("NextBtn"), QStringLiteral("&Next >>"), QRect(584, 16, 80, 25));
+    NextBtn = MakeButton(Panel2, QStringLiteral("NextBtn"), tr("&Next >>"), QRect(584, 16, 80, 25));
     NextBtn->setDefault(true);
-    BackBtn = MakeButton(Panel2, QStringLiteral("BackBtn"), QStringLiteral("<< &Back"), QRect(488, 16, 80, 25));
-    CloseBtn = MakeButton(Panel2, QStringLiteral("CloseBtn"), QStringLiteral("Close"), QRect(704, 16, 80, 25));
+    BackBtn = MakeButton(Panel2, QStringLiteral("BackBtn"), tr("<< &Back"), QRect(488, 16, 80, 25));
+    CloseBtn = MakeButton(Panel2, QStringLiteral("CloseBtn"), tr("Close"), QRect(704, 16, 80, 25));
 }
 
 void TMainForm::BuildActions()
 {
     // Actions whose shortcuts belong to the whole window, and the list's
     // buttons bound to them.
-    RefreshAction =
-        MakeAction(this, QStringLiteral("RefreshAction"), QStringLiteral("&Refresh"), QKeySequence(Qt::Key_F5));
-    SelectAllAction = MakeAction(this, QStringLiteral("SelectAllAction"), QStringLiteral("Select &All"),
-                                 QKeySequence(Qt::CTRL | Qt::Key_A));
-    SelectNoneAction =
-        MakeAction(this, QStringLiteral("SelectNoneAction"), QStringLiteral("Select N&one"), QKeySequence());
+    //: The three buttons below the device list are 75 pixels wide.
+    RefreshAction = MakeAction(this, QStringLiteral("RefreshAction"), tr("&Refresh"), QKeySequence(Qt::Key_F5));
+    SelectAllAction =
+        MakeAction(this, QStringLiteral("SelectAllAction"), tr("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    SelectNoneAction = MakeAction(this, QStringLiteral("SelectNoneAction"), tr("Select N&one"), QKeySequence());
     BindButtonToAction(RefreshBtn, RefreshAction);
     BindButtonToAction(SelectAllBtn, SelectAllAction);
     BindButtonToAction(SelectNoneBtn, SelectNoneAction);

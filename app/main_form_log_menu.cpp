@@ -9,6 +9,7 @@
 #include "platform/state_folder.h"
 #include "update/record_files.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QMenu>
@@ -37,8 +38,10 @@ void ShowFolderByHand(QWidget* parent, const QString& folder)
         return;
     }
     auto* box = new QMessageBox(QMessageBox::Information, parent->windowTitle(),
-                                QStringLiteral("The log folder could not be opened: the system has no program to "
-                                               "show folders with. The run records are in this folder:\n\n%1")
+                                QCoreApplication::translate("TMainForm",
+                                                            "The log folder could not be opened: the system has no "
+                                                            "program to show folders with. The run records are in "
+                                                            "this folder:\n\n%1")
                                     .arg(folder),
                                 QMessageBox::Ok, parent);
     box->setObjectName(name);
@@ -63,17 +66,16 @@ void TMainForm::Memo1ContextPopup(const QPoint& pos)
     menu->setObjectName(QStringLiteral("LogMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addSeparator();
-    menu->addAction(QStringLiteral("&Save Log..."), this, &TMainForm::SaveLog1Click)
-        ->setObjectName(QStringLiteral("SaveLog1"));
-    menu->addAction(QStringLiteral("Open Log &Folder"), this, &TMainForm::OpenLogFolder1Click)
+    menu->addAction(tr("&Save Log..."), this, &TMainForm::SaveLog1Click)->setObjectName(QStringLiteral("SaveLog1"));
+    menu->addAction(tr("Open Log &Folder"), this, &TMainForm::OpenLogFolder1Click)
         ->setObjectName(QStringLiteral("OpenLogFolder1"));
     menu->popup(Memo1->viewport()->mapToGlobal(pos));
 }
 
 void TMainForm::SaveLog1Click()
 {
-    auto* dialog = new QFileDialog(this, QStringLiteral("Save Log"), QDir::homePath(),
-                                   QStringLiteral("Log files (*.log);;Text files (*.txt);;All files (*)"));
+    auto* dialog = new QFileDialog(this, tr("Save Log"), QDir::homePath(),
+                                   tr("Log files (*.log);;Text files (*.txt);;All files (*)"));
     dialog->setObjectName(QStringLiteral("SaveLogDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -83,7 +85,7 @@ void TMainForm::SaveLog1Click()
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
         QString reason;
         if (!update::SaveLogText(path, Memo1->toPlainText(), reason))
-            ShowProblem(this, QStringLiteral("The log could not be saved: %1.").arg(reason));
+            ShowProblem(this, tr("The log could not be saved: %1.").arg(reason));
     });
     dialog->open();
 }
@@ -93,7 +95,7 @@ void TMainForm::OpenLogFolder1Click()
     const QString folder = platform::RunRecordsFolder();
     QString reason;
     if (!update::MakeFolder(folder, reason)) {
-        ShowProblem(this, QStringLiteral("The log folder cannot be opened: %1.").arg(reason));
+        ShowProblem(this, tr("The log folder cannot be opened: %1.").arg(reason));
         return;
     }
     const QString shown = QDir::toNativeSeparators(folder);

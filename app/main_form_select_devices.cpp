@@ -68,7 +68,8 @@ QTreeWidgetItem* MakeRow(const devices::TListedDevice& device, const QList<QIcon
     DeviceRow::SetSubItem(*row, DeviceRow::kSerial, data.serialNumber);
     DeviceRow::SetSubItem(*row, DeviceRow::kFirmwareVersion, data.firmwareVersion);
     DeviceRow::SetSubItem(*row, DeviceRow::kNewFirmwareVersion, device.packageVersion);
-    DeviceRow::SetSubItem(*row, DeviceRow::kReleaseNotes, QStringLiteral("View"));
+    //: A link in the list's "Release notes" column that opens the device's release notes.
+    DeviceRow::SetSubItem(*row, DeviceRow::kReleaseNotes, TMainForm::tr("View"));
     DeviceRow::SetSubItem(*row, DeviceRow::kDriverTag, data.driverTag);
     DeviceRow::SetChannel(*row, data.channel);
     DeviceRow::SetPackageFolder(*row, device.packageFolder);

@@ -79,8 +79,10 @@ public:
     }
     void RunStopping(const update::TStopRequest& request) override
     {
-        update::AppendLogLine(QStringLiteral("%1 asked the program to end: the device being programmed has finished, "
-                                             "no further device is started, and the wizard ends after the run.")
+        //: %1 is who asked: a signal's name such as SIGTERM, or Ctrl+C.
+        update::AppendLogLine(TMainForm::tr("%1 asked the program to end: the device being programmed has "
+                                            "finished, no further device is started, and the wizard ends "
+                                            "after the run.")
                                   .arg(request.who));
     }
     // The restart's result decides nothing in the run; the user learns of a
@@ -89,7 +91,7 @@ public:
     {
         if (result != 0)
             update::AppendLogLine(
-                QStringLiteral("Device %1 could not be restarted (result %2); unplug it and plug it in again.")
+                TMainForm::tr("Device %1 could not be restarted (result %2); unplug it and plug it in again.")
                     .arg(card)
                     .arg(result));
     }
@@ -177,7 +179,7 @@ void TMainForm::ShowPowerCycleNotice()
     // The box waits for the user; it should not show the busy cursor meanwhile.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    ShowInformation(this, windowTitle(), update::kPowerCycleNotice);
+    ShowInformation(this, windowTitle(), update::PowerCycleNotice());
 }
 
 void TMainForm::ShowRunProgress(const update::TProgressBar& bar)

@@ -3,6 +3,7 @@
 #include "app/memo_log.h"
 #include "app/readme_lines.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -64,6 +65,7 @@ void LoadReadme(const QString& fileName, QPlainTextEdit& memo)
     else
         read.failed = true;
     if (read.failed)
-        read.lines.append(QStringLiteral("No instructions were found - cannot find ") + fileName);
+        read.lines.append(
+            QCoreApplication::translate("TMainForm", "No instructions were found - cannot find %1").arg(fileName));
     AppendMemoLines(memo, read.lines);
 }

@@ -15,13 +15,15 @@ namespace {
 // What the notification says; the summary names the result as the window's status does.
 QString FinishedSummary(bool success)
 {
-    return success ? QStringLiteral("Firmware update finished: Success!")
-                   : QStringLiteral("Firmware update finished: Failure!");
+    //: A desktop notification's title when a run ended while the user was in another window.
+    return success ? QCoreApplication::translate("TRunAttention", "Firmware update finished: Success!")
+                   : QCoreApplication::translate("TRunAttention", "Firmware update finished: Failure!");
 }
 
 QString DevicesLine(int devices)
 {
-    return QStringLiteral("Devices in this run: %1").arg(devices);
+    //: The notification's text below its title.
+    return QCoreApplication::translate("TRunAttention", "Devices in this run: %L1").arg(devices);
 }
 
 // The desktop entry that main() names; without one the launcher has nothing to match.

@@ -21,7 +21,7 @@ TStartupErrorFn& StartupErrorHandler()
 
 void ShowStartupBox(QMessageBox::Icon icon, const QString& message)
 {
-    const QString kStartupTitle = QStringLiteral("Quorin Firmware update");
+    const QString kStartupTitle = QCoreApplication::translate("TMainForm", "Quorin Firmware update");
     if (StartupErrorHandler()) {
         StartupErrorHandler()(kStartupTitle, message);
         return;
@@ -46,16 +46,18 @@ std::optional<TWizardStart> ReadWizardArguments(const QStringList& arguments, co
         const QString& argument = arguments.at(i);
         if (i > 0 && argument == option) {
             if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty()) {
-                ShowStartupBox(QMessageBox::Critical,
-                               QStringLiteral("--record needs the name of the file to record into."));
+                ShowStartupBox(
+                    QMessageBox::Critical,
+                    QCoreApplication::translate("Startup", "--record needs the name of the file to record into."));
                 return std::nullopt;
             }
             record = arguments.at(++i);
         } else if (i > 0 && argument.startsWith(option + QLatin1Char('='))) {
             record = argument.mid(option.size() + 1);
             if (record.isEmpty()) {
-                ShowStartupBox(QMessageBox::Critical,
-                               QStringLiteral("--record needs the name of the file to record into."));
+                ShowStartupBox(
+                    QMessageBox::Critical,
+                    QCoreApplication::translate("Startup", "--record needs the name of the file to record into."));
                 return std::nullopt;
             }
         } else {
@@ -74,8 +76,8 @@ bool EnterStartFolder(const QStringList& arguments)
     const QString& folder = arguments.at(1);
     if (!folder.isEmpty() && QFileInfo(folder).isDir() && QDir::setCurrent(folder))
         return true;
-    ShowStartupBox(QMessageBox::Critical,
-                   QStringLiteral("The folder %1 cannot be opened.").arg(QDir::toNativeSeparators(folder)));
+    ShowStartupBox(QMessageBox::Critical, QCoreApplication::translate("Startup", "The folder %1 cannot be opened.")
+                                              .arg(QDir::toNativeSeparators(folder)));
     return false;
 }
 
@@ -84,7 +86,8 @@ std::unique_ptr<platform::TInstanceLock> LockSingleWizard()
     auto lock = std::make_unique<platform::TInstanceLock>();
     if (lock->IsHeld())
         return lock;
-    ShowStartupBox(QMessageBox::Information, QStringLiteral("The firmware update wizard is already running."));
+    ShowStartupBox(QMessageBox::Information,
+                   QCoreApplication::translate("Startup", "The firmware update wizard is already running."));
     return nullptr;
 }
 

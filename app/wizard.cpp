@@ -61,8 +61,7 @@ void TMainForm::PageControlChange()
 void TMainForm::ShowProgramReadiness()
 {
     const bool anyChecked = DeviceRow::AnyChecked(*ListView);
-    StatusText->setText(anyChecked ? QStringLiteral("Ready to start programming...")
-                                   : QStringLiteral("No devices are selected."));
+    StatusText->setText(anyChecked ? tr("Ready to start programming...") : tr("No devices are selected."));
     ProgramBtn->setEnabled(anyChecked);
     ShowRunProgress(update::TRunProgress::Empty()); // a run starts from here
     m_readinessShown = true;

@@ -41,12 +41,11 @@ void WriteError(const QString& text)
 
 // The options as the line is parsed. A command's help describes each in its
 // own words (OptionFor).
-const QCommandLineOption kHelp(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                               QStringLiteral("this help; after a command, that command's help"));
+// Their descriptions are given where the help is written, in the user's language.
+const QCommandLineOption kHelp(QStringList{QStringLiteral("h"), QStringLiteral("help")});
 // "-?" as Windows programs take it; the help shows -h and --help.
 const QCommandLineOption kHelpQuestionMark(QStringLiteral("?"));
-const QCommandLineOption kVersion(QStringList{QStringLiteral("v"), QStringLiteral("version")},
-                                  QStringLiteral("the version"));
+const QCommandLineOption kVersion(QStringList{QStringLiteral("v"), QStringLiteral("version")});
 const QCommandLineOption kJson(QStringLiteral("json"));
 const QCommandLineOption kAll(QStringLiteral("all"));
 const QCommandLineOption kSerial(QStringLiteral("serial"), QString(), QStringLiteral("N"));
@@ -67,19 +66,21 @@ QCommandLineOption OptionFor(const QCommandLineOption& option, const QString& de
 
 QCommandLineOption PackagesOption()
 {
-    return OptionFor(kPackages, QStringLiteral("the folder of firmware packages (default: the working\n"
-                                               "directory)"));
+    return OptionFor(kPackages,
+                     QCoreApplication::translate("zentuflash", "the folder of firmware packages (default: the working\n"
+                                                               "directory)"));
 }
 
 QCommandLineOption RecordOption()
 {
-    return OptionFor(kRecord, QStringLiteral("record every call of the device libraries into FILE, for\n"
-                                             "support (before or after the command)"));
+    return OptionFor(kRecord, QCoreApplication::translate("zentuflash",
+                                                          "record every call of the device libraries into FILE, for\n"
+                                                          "support (before or after the command)"));
 }
 
 QCommandLineOption CommandHelpOption()
 {
-    return OptionFor(kHelp, QStringLiteral("this help"));
+    return OptionFor(kHelp, QCoreApplication::translate("zentuflash", "this help"));
 }
 
 // What a command receives: the libraries (none for a command that touches no
@@ -134,7 +135,7 @@ int ListCommand(const TCommandContext& context)
             WriteOut(DeviceLine(device) + QLatin1Char('\n'));
     }
     if (rows.isEmpty()) {
-        WriteError(QStringLiteral("No device is attached."));
+        WriteError(QCoreApplication::translate("zentuflash", "No device is attached."));
         return kExitNothingToDo;
     }
     return kExitDone;
@@ -153,7 +154,7 @@ int IdentifyCommand(const TCommandContext& context)
         if (!picked[i])
             continue;
         channels.append(rows[i].row.channel);
-        WriteOut(QStringLiteral("Flashing the LEDs of %1 %2\n")
+        WriteOut(QCoreApplication::translate("zentuflash", "Flashing the LEDs of %1 %2\n")
                      .arg(rows[i].row.serialNumber, TextField(rows[i].row.caption)));
     }
     devices::BlinkLeds(*context.libs, channels, devices::SleepMilliseconds);
@@ -185,7 +186,8 @@ int HistoryCommand(const TCommandContext& context)
     QString reason;
     const QList<QJsonObject> entries = update::ReadHistory(path, serial, &reason);
     if (!reason.isEmpty()) {
-        WriteError(QStringLiteral("The history %1 cannot be read: %2").arg(QDir::toNativeSeparators(path), reason));
+        WriteError(QCoreApplication::translate("zentuflash", "The history %1 cannot be read: %2")
+                       .arg(QDir::toNativeSeparators(path), reason));
         return kExitFailed;
     }
     if (context.parser.isSet(kJson))
@@ -194,8 +196,10 @@ int HistoryCommand(const TCommandContext& context)
         for (const QString& line : update::HistoryText(entries))
             WriteOut(TextField(line) + QLatin1Char('\n'));
     if (entries.isEmpty()) {
-        WriteError(serial ? QStringLiteral("No update of the device with serial number %1 is recorded.").arg(*serial)
-                          : QStringLiteral("No update is recorded."));
+        WriteError(serial ? QCoreApplication::translate("zentuflash",
+                                                        "No update of the device with serial number %1 is recorded.")
+                                .arg(*serial)
+                          : QCoreApplication::translate("zentuflash", "No update is recorded."));
         return kExitNothingToDo;
     }
     return kExitDone;
@@ -203,95 +207,115 @@ int HistoryCommand(const TCommandContext& context)
 
 QList<TCommand> Commands()
 {
-    const QCommandLineOption json = OptionFor(kJson, QStringLiteral("one JSON array; zentuflash(1) lists its keys"));
+    const QCommandLineOption json =
+        OptionFor(kJson, QCoreApplication::translate("zentuflash", "one JSON array; zentuflash(1) lists its keys"));
     const QCommandLineOption helpOption = CommandHelpOption();
     return {
         {QStringLiteral("list"),
-         QStringLiteral("the attached devices and the packages that fit them"),
+         QCoreApplication::translate("zentuflash", "the attached devices and the packages that fit them"),
          QStringLiteral("list [--json] [--packages DIR] [--record FILE]"),
-         QStringLiteral("One line per attached device, in the order the wizard lists them: the device,\n"
-                        "its serial number, its firmware, the version of the package that fits it and\n"
-                        "that package's folder (\".\" for the package folder itself), separated by tabs.\n"
-                        "Control characters in a field are written as \\t, \\n, \\r, \\\\ and \\xHH.\n"),
+         QCoreApplication::translate("zentuflash",
+                                     "One line per attached device, in the order the wizard lists them: the device,\n"
+                                     "its serial number, its firmware, the version of the package that fits it and\n"
+                                     "that package's folder (\".\" for the package folder itself), separated by tabs.\n"
+                                     "Control characters in a field are written as \\t, \\n, \\r, \\\\ and \\xHH.\n"),
          {json, PackagesOption(), RecordOption(), helpOption},
          [](const QCommandLineParser&) { return QString(); },
          ListCommand},
         {QStringLiteral("update"),
-         QStringLiteral("program devices: --all, or --serial N for each device"),
+         QCoreApplication::translate("zentuflash", "program devices: --all, or --serial N for each device"),
          QStringLiteral("update (--all [--reinstall] | --serial N ...) [--json] [--no-confirm | --confirm-timeout "
                         "SECONDS] [--packages DIR] [--record FILE]"),
-         QStringLiteral("Programs the chosen devices one after another, as the wizard's update does, and\n"
-                        "restarts every chosen device at the end; after a failure no further device is\n"
-                        "programmed. The devices are programmed in the order that list shows them,\n"
-                        "whatever the order of --serial. Then it waits until each programmed device is\n"
-                        "listed again and checks that it runs the package's version: confirmed, not\n"
-                        "taken (another version: a failure), not back (exit code 7) or pending power\n"
-                        "cycle (a card programmed from \"pcie\"; the next list checks it).\n"),
-         {OptionFor(kAll, QStringLiteral("every device whose package is newer than its firmware")),
-          OptionFor(kReinstall, QStringLiteral("with --all: also the devices whose package has the same\n"
-                                               "version (never an older one)")),
-          OptionFor(kSerial, QStringLiteral("the device with serial number N, whatever the versions;\n"
-                                            "once for each device")),
-          OptionFor(kJson, QStringLiteral("one JSON object on standard output at the end, the\n"
-                                          "progress on standard error; zentuflash(1) lists its keys")),
-          OptionFor(kNoConfirm, QStringLiteral("no check after the restart: programmed is what the\n"
-                                               "flashing library said")),
-          OptionFor(kConfirmTimeout, QStringLiteral("how long to wait for the devices to come back after\n"
-                                                    "their restart (default 30)")),
+         QCoreApplication::translate("zentuflash",
+                                     "Programs the chosen devices one after another, as the wizard's update does, and\n"
+                                     "restarts every chosen device at the end; after a failure no further device is\n"
+                                     "programmed. The devices are programmed in the order that list shows them,\n"
+                                     "whatever the order of --serial. Then it waits until each programmed device is\n"
+                                     "listed again and checks that it runs the package's version: confirmed, not\n"
+                                     "taken (another version: a failure), not back (exit code 7) or pending power\n"
+                                     "cycle (a card programmed from \"pcie\"; the next list checks it).\n"),
+         {OptionFor(kAll,
+                    QCoreApplication::translate("zentuflash", "every device whose package is newer than its firmware")),
+          OptionFor(kReinstall, QCoreApplication::translate("zentuflash",
+                                                            "with --all: also the devices whose package has the same\n"
+                                                            "version (never an older one)")),
+          OptionFor(kSerial, QCoreApplication::translate("zentuflash",
+                                                         "the device with serial number N, whatever the versions;\n"
+                                                         "once for each device")),
+          OptionFor(kJson, QCoreApplication::translate("zentuflash",
+                                                       "one JSON object on standard output at the end, the\n"
+                                                       "progress on standard error; zentuflash(1) lists its keys")),
+          OptionFor(kNoConfirm,
+                    QCoreApplication::translate("zentuflash", "no check after the restart: programmed is what the\n"
+                                                              "flashing library said")),
+          OptionFor(kConfirmTimeout,
+                    QCoreApplication::translate("zentuflash", "how long to wait for the devices to come back after\n"
+                                                              "their restart (default 30)")),
           PackagesOption(), RecordOption(), helpOption},
          [](const QCommandLineParser& parser) {
              if (parser.isSet(kAll) == parser.isSet(kSerial))
-                 return QStringLiteral("update takes either --all or --serial N.");
+                 return QCoreApplication::translate("zentuflash", "update takes either --all or --serial N.");
              if (parser.isSet(kConfirmTimeout)) {
                  bool isNumber = false;
                  const int seconds = parser.value(kConfirmTimeout).toInt(&isNumber);
                  if (!isNumber || seconds < 0 || seconds > kMaxConfirmTimeoutS)
-                     return QStringLiteral("--confirm-timeout takes a number of seconds from 0 to %1, not \"%2\".")
+                     return QCoreApplication::translate(
+                                "zentuflash", "--confirm-timeout takes a number of seconds from 0 to %1, not \"%2\".")
                          .arg(kMaxConfirmTimeoutS)
                          .arg(TextField(parser.value(kConfirmTimeout)));
                  if (parser.isSet(kNoConfirm))
-                     return QStringLiteral(
-                         "--confirm-timeout sets the check's deadline; --no-confirm skips the check.");
+                     return QCoreApplication::translate(
+                         "zentuflash", "--confirm-timeout sets the check's deadline; --no-confirm skips the check.");
              }
              if (parser.isSet(kReinstall) && !parser.isSet(kAll))
-                 return QStringLiteral("--reinstall goes with --all; --serial takes a device whatever its versions.");
+                 return QCoreApplication::translate(
+                     "zentuflash", "--reinstall goes with --all; --serial takes a device whatever its versions.");
              return QString();
          },
          UpdateCommand},
         {QStringLiteral("identify"),
-         QStringLiteral("flash the LEDs of the device with --serial N"),
+         QCoreApplication::translate("zentuflash", "flash the LEDs of the device with --serial N"),
          QStringLiteral("identify --serial N [--packages DIR] [--record FILE]"),
-         QStringLiteral("Flashes the LEDs of the device with serial number N, as the wizard's Flash LEDs\n"
-                        "does, to tell it apart from the others.\n"),
-         {OptionFor(kSerial, QStringLiteral("the device's serial number")), PackagesOption(), RecordOption(),
-          helpOption},
+         QCoreApplication::translate("zentuflash",
+                                     "Flashes the LEDs of the device with serial number N, as the wizard's Flash LEDs\n"
+                                     "does, to tell it apart from the others.\n"),
+         {OptionFor(kSerial, QCoreApplication::translate("zentuflash", "the device's serial number")), PackagesOption(),
+          RecordOption(), helpOption},
          [](const QCommandLineParser& parser) {
-             return parser.values(kSerial).size() == 1 ? QString() : QStringLiteral("identify takes one --serial N.");
+             return parser.values(kSerial).size() == 1
+                        ? QString()
+                        : QCoreApplication::translate("zentuflash", "identify takes one --serial N.");
          },
          IdentifyCommand},
         {QStringLiteral("history"),
-         QStringLiteral("the updates recorded, newest first"),
+         QCoreApplication::translate("zentuflash", "the updates recorded, newest first"),
          QStringLiteral("history [--serial N] [--json]"),
-         QStringLiteral("The updates that the wizard and zentuflash update recorded, newest first, one\n"
-                        "line per device and run. It touches no device, so it also works while an update\n"
-                        "runs.\n"),
-         {OptionFor(kSerial, QStringLiteral("only the updates of the device with serial number N")), json, helpOption},
+         QCoreApplication::translate("zentuflash",
+                                     "The updates that the wizard and zentuflash update recorded, newest first, one\n"
+                                     "line per device and run. It touches no device, so it also works while an update\n"
+                                     "runs.\n"),
+         {OptionFor(kSerial,
+                    QCoreApplication::translate("zentuflash", "only the updates of the device with serial number N")),
+          json, helpOption},
          [](const QCommandLineParser& parser) {
-             return parser.values(kSerial).size() <= 1 ? QString() : QStringLiteral("history takes one --serial N.");
+             return parser.values(kSerial).size() <= 1
+                        ? QString()
+                        : QCoreApplication::translate("zentuflash", "history takes one --serial N.");
          },
          HistoryCommand,
          false},
         {QStringLiteral("replay-info"),
-         QStringLiteral("a summary of a recording made with --record FILE"),
+         QCoreApplication::translate("zentuflash", "a summary of a recording made with --record FILE"),
          QStringLiteral("replay-info FILE"),
-         QStringLiteral("What a recording made with --record holds, in short: the devices listed, the\n"
-                        "packages matched, each programming call's result and duration, the progress\n"
-                        "text and the gaps longer than a second. It touches no device.\n"),
+         QCoreApplication::translate("zentuflash",
+                                     "What a recording made with --record holds, in short: the devices listed, the\n"
+                                     "packages matched, each programming call's result and duration, the progress\n"
+                                     "text and the gaps longer than a second. It touches no device.\n"),
          {helpOption},
          [](const QCommandLineParser& parser) {
              return parser.positionalArguments().size() == 2
                         ? QString()
-                        : QStringLiteral("replay-info takes a recording's file name.");
+                        : QCoreApplication::translate("zentuflash", "replay-info takes a recording's file name.");
          },
          [](const TCommandContext& context) { return PrintReplayInfo(context.parser.positionalArguments().at(1)); },
          false,
@@ -304,7 +328,10 @@ QString ProgramHelp(const QList<TCommand>& commands)
     QList<std::pair<QString, QString>> summaries;
     for (const TCommand& command : commands)
         summaries.append({command.name, command.summary});
-    return ProgramHelp(summaries, {kHelp, kVersion, RecordOption()});
+    return ProgramHelp(
+        summaries,
+        {OptionFor(kHelp, QCoreApplication::translate("zentuflash", "this help; after a command, that command's help")),
+         OptionFor(kVersion, QCoreApplication::translate("zentuflash", "the version")), RecordOption()});
 }
 
 bool TakesOption(const TCommand& command, const QCommandLineOption& option)
@@ -318,8 +345,9 @@ bool TakesOption(const TCommand& command, const QCommandLineOption& option)
 int UsageError(const TCommand* command, const QString& message)
 {
     const QString help = command != nullptr ? kProgramName + QLatin1Char(' ') + command->name : kProgramName;
-    std::fprintf(stderr, "zentuflash: %s\nTry '%s --help' for more information.\n", message.toLocal8Bit().constData(),
-                 help.toLocal8Bit().constData());
+    const QString tryHelp =
+        QCoreApplication::translate("zentuflash", "Try '%1 --help' for more information.").arg(help);
+    std::fprintf(stderr, "zentuflash: %s\n%s\n", message.toLocal8Bit().constData(), tryHelp.toLocal8Bit().constData());
     std::fflush(stderr);
     return kExitUsage;
 }
@@ -356,7 +384,9 @@ int RunCommand(const QStringList& arguments, QString& record)
     if (!parsed)
         return UsageError(command, parser.errorText());
     if (!positional.isEmpty() && command == nullptr)
-        return UsageError(nullptr, QStringLiteral("Unknown command \"%1\".").arg(TextField(positional.first())));
+        return UsageError(
+            nullptr,
+            QCoreApplication::translate("zentuflash", "Unknown command \"%1\".").arg(TextField(positional.first())));
     if (parser.isSet(kHelp) || parser.isSet(kHelpQuestionMark)) {
         WriteOut(command != nullptr ? CommandHelp(command->synopsis, command->about, command->options)
                                     : ProgramHelp(commands));
@@ -368,13 +398,14 @@ int RunCommand(const QStringList& arguments, QString& record)
     }
 
     if (command == nullptr)
-        return UsageError(nullptr, QStringLiteral("No command given."));
+        return UsageError(nullptr, QCoreApplication::translate("zentuflash", "No command given."));
     if (const qsizetype taken = command->takesFile ? 2 : 1; positional.size() > taken)
-        return UsageError(command, QStringLiteral("Unexpected argument \"%1\".").arg(TextField(positional.at(taken))));
+        return UsageError(command, QCoreApplication::translate("zentuflash", "Unexpected argument \"%1\".")
+                                       .arg(TextField(positional.at(taken))));
     for (const QCommandLineOption& option : {kJson, kAll, kSerial, kReinstall, kNoConfirm, kConfirmTimeout}) {
         if (parser.isSet(option) && !TakesOption(*command, option))
-            return UsageError(command,
-                              QStringLiteral("%1 does not take --%2.").arg(command->name, option.names().first()));
+            return UsageError(command, QCoreApplication::translate("zentuflash", "%1 does not take --%2.")
+                                           .arg(command->name, option.names().first()));
     }
     if (const QString problem = command->check(parser); !problem.isEmpty())
         return UsageError(command, problem);
@@ -383,8 +414,9 @@ int RunCommand(const QStringList& arguments, QString& record)
             return UsageError(command, *error);
     }
     if (parser.isSet(kRecord) && !command->touchesDevices)
-        return UsageError(command,
-                          QStringLiteral("%1 calls no device library: there is nothing to record.").arg(command->name));
+        return UsageError(command, QCoreApplication::translate(
+                                       "zentuflash", "%1 calls no device library: there is nothing to record.")
+                                       .arg(command->name));
     // Named from where the program was started, before the package folder is entered.
     const QString recordFile = parser.isSet(kRecord) ? QFileInfo(parser.value(kRecord)).absoluteFilePath() : QString();
 
@@ -393,7 +425,8 @@ int RunCommand(const QStringList& arguments, QString& record)
     if (parser.isSet(kPackages)) {
         const QString folder = parser.value(kPackages);
         if (folder.isEmpty() || !QFileInfo(folder).isDir() || !QDir::setCurrent(folder)) {
-            WriteError(QStringLiteral("The folder %1 cannot be opened.").arg(QDir::toNativeSeparators(folder)));
+            WriteError(QCoreApplication::translate("zentuflash", "The folder %1 cannot be opened.")
+                           .arg(QDir::toNativeSeparators(folder)));
             return kExitUsage;
         }
     }
@@ -403,7 +436,8 @@ int RunCommand(const QStringList& arguments, QString& record)
     // under the other's programming call.
     const platform::TInstanceLock lock;
     if (!lock.IsHeld()) {
-        WriteError(QStringLiteral("The firmware update wizard or another zentuflash is already running."));
+        WriteError(QCoreApplication::translate("zentuflash",
+                                               "The firmware update wizard or another zentuflash is already running."));
         return kExitLocked;
     }
     const TLoadResult loaded = LoadDeviceLibraries(QCoreApplication::applicationDirPath());
@@ -437,13 +471,13 @@ int RunCommandLine(const QStringList& arguments)
     writer.Drain();
     // As the system's own tools: output that did not arrive is not success.
     if (const QString lost = writer.Failure(TConsoleStream::Out); !lost.isEmpty()) {
-        WriteError(QStringLiteral("Standard output could not be written: %1.").arg(lost));
+        WriteError(QCoreApplication::translate("zentuflash", "Standard output could not be written: %1.").arg(lost));
         code = code == kExitDone || code == kExitNothingToDo ? kExitOutputLost : code;
     }
     // The record ends with what the script that ran the command saw.
     QString reason;
     if (!record.isEmpty() && !update::AppendToRecord(record, QStringLiteral("Exit code: %1").arg(code), reason))
-        WriteError(QStringLiteral("The run record %1 could not be completed: %2")
+        WriteError(QCoreApplication::translate("zentuflash", "The run record %1 could not be completed: %2")
                        .arg(QDir::toNativeSeparators(record), reason));
     writer.Drain();
     return code;

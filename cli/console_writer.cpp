@@ -1,5 +1,7 @@
 #include "cli/console_writer.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <cstring>
 
@@ -68,8 +70,8 @@ void TConsoleWriter::Write(TConsoleStream stream, const QByteArray& chunk)
         const int error = errno;
         std::clearerr(file);
         std::lock_guard lock(m_mutex);
-        m_failure[Index(stream)] =
-            error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("the write failed");
+        m_failure[Index(stream)] = error != 0 ? QString::fromLocal8Bit(std::strerror(error))
+                                              : QCoreApplication::translate("zentuflash", "the write failed");
     });
 }
 

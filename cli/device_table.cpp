@@ -3,6 +3,7 @@
 #include "packages/firmware_folder.h"
 #include "packages/version_order.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
 
 TDeviceRows ListAttachedDevices(const TDeviceLibs& libs, const QString& workingDir)
@@ -85,7 +86,8 @@ std::optional<QString> SerialNumberError(const QString& serial)
     serial.toLongLong(&isNumber);
     if (isNumber)
         return std::nullopt;
-    return QStringLiteral("The serial number \"%1\" is not a number.").arg(TextField(serial));
+    return QCoreApplication::translate("zentuflash", "The serial number \"%1\" is not a number.")
+        .arg(TextField(serial));
 }
 
 std::optional<QString> SelectSerials(const TDeviceRows& rows, const QStringList& serials, bool needPackage,
@@ -101,13 +103,15 @@ std::optional<QString> SelectSerials(const TDeviceRows& rows, const QStringList&
             if (rows[i].row.serialNumber.toLongLong() != wanted)
                 continue;
             if (needPackage && rows[i].packageFolder == packages::kUnknown)
-                return QStringLiteral("No package in this folder fits the device with serial number %1 (%2).")
+                return QCoreApplication::translate(
+                           "zentuflash", "No package in this folder fits the device with serial number %1 (%2).")
                     .arg(serial, rows[i].row.caption);
             selected[i] = true;
             found = true;
         }
         if (!found)
-            return QStringLiteral("No device with serial number %1 is attached.").arg(serial);
+            return QCoreApplication::translate("zentuflash", "No device with serial number %1 is attached.")
+                .arg(serial);
     }
     return std::nullopt;
 }

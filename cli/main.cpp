@@ -3,6 +3,8 @@
 
 #include "cli/command_line.h"
 #include "platform/console.h"
+#include "platform/translators.h"
+#include "platform/user_language.h"
 
 #include <QCoreApplication>
 
@@ -12,5 +14,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("zentuflash"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZF_VERSION));
     platform::PrepareStandardOutput();
+    // Messages and help in the user's language; what scripts read (list's
+    // rows, JSON, exit codes) is the same in every language.
+    platform::InstallTranslators(platform::UiLanguages(), true);
     return RunCommandLine(QCoreApplication::arguments());
 }

@@ -25,9 +25,32 @@
 
 namespace {
 
-const QString kStopping = QStringLiteral("Stopping after the device being programmed; no further device is started.");
-const QString kStoppingWait =
-    QStringLiteral("Stopping the wait for the devices to come back; what was seen so far is recorded.");
+QString StoppingText()
+{
+    return QCoreApplication::translate("zentuflash",
+                                       "Stopping after the device being programmed; no further device is started.");
+}
+QString StoppingWaitText()
+{
+    return QCoreApplication::translate(
+        "zentuflash", "Stopping the wait for the devices to come back; what was seen so far is recorded.");
+}
+
+// The check's outcome in the user's words; the record and the JSON keep theirs.
+QString ShownOutcome(const update::TConfirmDecision& decision)
+{
+    switch (decision.outcome) {
+    case update::TConfirmOutcome::Confirmed:
+        return QCoreApplication::translate("zentuflash", "confirmed (runs %1)").arg(decision.firmware);
+    case update::TConfirmOutcome::NotTaken:
+        return QCoreApplication::translate("zentuflash", "not taken (still runs %1, not %2)")
+            .arg(decision.firmware, decision.target.packageVersion);
+    case update::TConfirmOutcome::PendingPowerCycle:
+        return QCoreApplication::translate("zentuflash", "pending power cycle");
+    case update::TConfirmOutcome::NotBack: break;
+    }
+    return QCoreApplication::translate("zentuflash", "not back after its restart");
+}
 
 void WriteError(const QString& text)
 {
@@ -90,9 +113,12 @@ public:
         bool said = false;
         hooks.waiting = [this, &said](int waiting, int secondsLeft) {
             const QString text =
-                QStringLiteral("Waiting for %1 to come back (%2 s left)...")
-                    .arg(waiting == 1 ? QStringLiteral("1 device") : QStringLiteral("%1 devices").arg(waiting))
-                    .arg(secondsLeft);
+                waiting == 1
+                    ? QCoreApplication::translate("zentuflash", "Waiting for 1 device to come back (%1 s left)...")
+                          .arg(secondsLeft)
+                    : QCoreApplication::translate("zentuflash", "Waiting for %1 devices to come back (%2 s left)...")
+                          .arg(waiting)
+                          .arg(secondsLeft);
             if (m_terminal) {
                 m_log.ShowBar(update::TProgressBar{1, 1, text, -1}); // the run is done: a full bar, what it waits for
             } else if (!said) {
@@ -144,23 +170,26 @@ QString ResultKey(const update::TDeviceReport* device)
 
 QString ResultLine(const devices::TListedDevice& device, const update::TDeviceReport* report)
 {
+    // The words of the line are the user's; the JSON keeps ResultKey's.
     const QString result = ResultKey(report);
-    QString what = result;
+    QString what;
     if (result == QLatin1String("programmed"))
-        what += QLatin1Char(' ') + device.packageVersion;
+        what = QCoreApplication::translate("zentuflash", "programmed %1").arg(device.packageVersion);
     else if (result == QLatin1String("failed"))
-        what += QStringLiteral(" (error %1)").arg(report->programResult.value_or(0));
+        what = QCoreApplication::translate("zentuflash", "failed (error %1)").arg(report->programResult.value_or(0));
     else if (result == QLatin1String("not started"))
-        what += QStringLiteral(" (the run was stopped)");
+        what = QCoreApplication::translate("zentuflash", "not started (the run was stopped)");
+    else
+        what = QCoreApplication::translate("zentuflash", "not programmed");
     // A restart that failed is not claimed: the device may still run what it ran, or nothing.
     if (report == nullptr || !report->restartResult)
-        what += QStringLiteral(", not restarted");
+        what += QCoreApplication::translate("zentuflash", ", not restarted");
     else if (*report->restartResult == 0)
-        what += QStringLiteral(", restarted");
+        what += QCoreApplication::translate("zentuflash", ", restarted");
     else
-        what += QStringLiteral(", restart failed (result %1)").arg(*report->restartResult);
+        what += QCoreApplication::translate("zentuflash", ", restart failed (result %1)").arg(*report->restartResult);
     if (report != nullptr && report->confirm)
-        what += QStringLiteral(", ") + update::OutcomeText(*report->confirm);
+        what += QStringLiteral(", ") + ShownOutcome(*report->confirm);
     return QStringLiteral("%1 %2: %3").arg(device.row.serialNumber, TextField(device.row.caption), what);
 }
 
@@ -198,7 +227,7 @@ int RunUpdateCommand(const TDeviceLibs& libs, const QString& workingDir, const T
     TConsoleLog* shownLog = nullptr;
     const TCommandLineRun* shownRun = nullptr;
     platform::TStopRequests stop([&shownLog, &shownRun] {
-        const QString& text = shownRun != nullptr && shownRun->Waiting() ? kStoppingWait : kStopping;
+        const QString text = shownRun != nullptr && shownRun->Waiting() ? StoppingWaitText() : StoppingText();
         if (shownLog != nullptr)
             shownLog->WriteNotice(text);
         else
@@ -207,20 +236,23 @@ int RunUpdateCommand(const TDeviceLibs& libs, const QString& workingDir, const T
 
     const TDeviceRows rows = ListAttachedDevices(libs, workingDir);
     if (rows.isEmpty()) {
-        WriteError(QStringLiteral("No device is attached; nothing to do."));
+        WriteError(QCoreApplication::translate("zentuflash", "No device is attached; nothing to do."));
         return 3;
     }
     QList<bool> picked;
     if (options.all) {
         picked = SelectNewer(rows, options.reinstall);
         if (!picked.contains(true)) {
-            WriteError(options.reinstall ? QStringLiteral("No device has a newer package or one of the same version; "
-                                                          "nothing to do.")
-                                         : QStringLiteral("No device has a newer package; nothing to do."));
+            WriteError(
+                options.reinstall
+                    ? QCoreApplication::translate("zentuflash",
+                                                  "No device has a newer package or one of the same version; "
+                                                  "nothing to do.")
+                    : QCoreApplication::translate("zentuflash", "No device has a newer package; nothing to do."));
             return 3;
         }
     } else if (const std::optional<QString> error = SelectSerials(rows, options.serials, true, picked)) {
-        WriteError(*error + QStringLiteral(" Nothing was programmed."));
+        WriteError(*error + QLatin1Char(' ') + QCoreApplication::translate("zentuflash", "Nothing was programmed."));
         return 2;
     }
 
@@ -261,10 +293,10 @@ int RunUpdateCommand(const TDeviceLibs& libs, const QString& workingDir, const T
     }
     // Exactly when a card was programmed from "pcie", whatever became of the others.
     if (report.powerCycle)
-        results << update::kPowerCycleNotice;
+        results << update::PowerCycleNotice();
     if (options.json) {
         if (report.powerCycle)
-            WriteError(update::kPowerCycleNotice);
+            WriteError(update::PowerCycleNotice());
         const QJsonObject document{
             {QStringLiteral("success"), report.success},
             {QStringLiteral("stopped"), stop.Requested()},

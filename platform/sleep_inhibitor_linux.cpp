@@ -1,5 +1,6 @@
 #include "platform/sleep_inhibitor.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QString>
@@ -156,7 +157,7 @@ TSleepInhibitor::TSleepInhibitor(quintptr, const QString& who, const QString& wh
             return;
     }
     if (notice)
-        notice(QStringLiteral("The system could not be kept awake for this run."));
+        notice(QCoreApplication::translate("Run", "The system could not be kept awake for this run."));
 }
 
 TSleepInhibitor::~TSleepInhibitor() = default;

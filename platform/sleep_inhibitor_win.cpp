@@ -30,7 +30,8 @@ struct TSleepInhibitor::TImpl : QAbstractNativeEventFilter {
         }
         // Every top-level window hears of it; the run's window tells once.
         if (msg->message == WM_POWERBROADCAST && msg->wParam == PBT_APMSUSPEND && msg->hwnd == window && notice)
-            notice(QStringLiteral("The computer is going to sleep while a device is being programmed."));
+            notice(QCoreApplication::translate("Run",
+                                               "The computer is going to sleep while a device is being programmed."));
         return false;
     }
 

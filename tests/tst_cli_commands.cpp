@@ -238,7 +238,7 @@ private slots:
             << 2 << 2 << "";
         QTest::newRow("power cycle from pcie: the notice as text")
             << CardWith("zmelf_pcie", 0, "11 22", "1.0.0") << QStringList{"pcie:11:22"} << all << 0
-            << QStringList{Result(0, "programmed 7.7.7, restarted, pending power cycle"), update::kPowerCycleNotice}
+            << QStringList{Result(0, "programmed 7.7.7, restarted, pending power cycle"), update::PowerCycleNotice()}
             << 1 << 1 << "";
         QTest::newRow("nothing newer: 3")
             << CardWith("zmely_usb", 0, "11 22", "7.7.7") << QStringList{".:11:22"} << all << 3 << QStringList() << 0

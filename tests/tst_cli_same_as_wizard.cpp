@@ -116,7 +116,7 @@ private slots:
         QVERIFY(result.finished);
         QStringList lines = result.OutLines();
         // Less the power-cycle notice, which the wizard shows in a box, and the result lines.
-        lines.removeAll(update::kPowerCycleNotice);
+        lines.removeAll(update::PowerCycleNotice());
         lines = lines.mid(0, lines.size() - rows);
         QVERIFY(memo.size() > 4);
         QCOMPARE(lines, memo);

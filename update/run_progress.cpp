@@ -1,5 +1,7 @@
 #include "update/run_progress.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace update {
@@ -37,7 +39,7 @@ TProgressBar TRunProgress::Bar() const
 {
     if (m_total == 0)
         return Empty();
-    return {m_done, m_total, QStringLiteral("Device %1 of %2").arg(m_current).arg(m_total), m_card};
+    return {m_done, m_total, QCoreApplication::translate("Run", "Device %1 of %2").arg(m_current).arg(m_total), m_card};
 }
 
 } // namespace update

@@ -107,7 +107,7 @@ bool AppendToRecord(const QString& path, const QString& line, QString& reason)
 
 QString RecordFailureLine(const QString& reason)
 {
-    QString line = QStringLiteral("The run record could not be written: ") + reason;
+    QString line = QCoreApplication::translate("Run", "The run record could not be written: %1").arg(reason);
     if (!line.endsWith(QLatin1Char('.')))
         line += QLatin1Char('.');
     return line;

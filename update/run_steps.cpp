@@ -4,6 +4,7 @@
 #include "platform/beep.h"
 #include "platform/working_dir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 using packages::PackagePath;
@@ -25,9 +26,9 @@ void EnterFolder(const QString& folder)
 {
     const QString from = platform::CurrentDirectory();
     if (!platform::ChangeDirectory(folder))
-        throw TRunError(
-            QStringLiteral("Cannot enter the package folder %1 in %2; check that it exists and may be opened.")
-                .arg(folder, ShownDirectory(from)));
+        throw TRunError(QCoreApplication::translate(
+                            "Run", "Cannot enter the package folder %1 in %2; check that it exists and may be opened.")
+                            .arg(folder, ShownDirectory(from)));
 }
 
 bool NewerFits(const TDeviceLibs& libs, const QString& folder, const TRunState& state)
@@ -112,8 +113,9 @@ int32_t ParseCardNumber(const QString& text)
     bool ok = false;
     const int32_t card = text.toInt(&ok, 10);
     if (!ok)
-        throw TRunError(
-            QStringLiteral("The card number \"%1\" of a device row is not a number; the run stopped there.").arg(text));
+        throw TRunError(QCoreApplication::translate(
+                            "Run", "The card number \"%1\" of a device row is not a number; the run stopped there.")
+                            .arg(text));
     return card;
 }
 
@@ -149,8 +151,9 @@ TPackageFit RunDeviceSteps(const TDeviceLibs& libs, TFamily family, const QByteA
         }
     }
     if (!platform::ChangeDirectory(saved))
-        throw TRunError(QStringLiteral("Cannot return to the folder %1; the working directory is still %2.")
-                            .arg(ShownDirectory(saved), ShownDirectory(platform::CurrentDirectory())));
+        throw TRunError(
+            QCoreApplication::translate("Run", "Cannot return to the folder %1; the working directory is still %2.")
+                .arg(ShownDirectory(saved), ShownDirectory(platform::CurrentDirectory())));
     return fit;
 }
 

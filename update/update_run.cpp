@@ -96,7 +96,7 @@ public:
                 m_record.DeviceEnds(m_report.devices.last(), TPackageFit::None);
                 return;
             }
-            m_view.ShowStatus(QStringLiteral("Programming device %1...").arg(card));
+            m_view.ShowStatus(QCoreApplication::translate("Run", "Programming device %1...").arg(card));
             m_view.ShowProgress(progress.DeviceBegins(CheckedRowsFrom(m_rows, row), card));
             const TFamily family = FamilyOfTag(tag);
             const TPackageFit fit = RunDeviceSteps(m_libs, family, tag, card, m_state, program);
@@ -113,7 +113,7 @@ public:
     void RestartCheckedRows()
     {
         ForEachCheckedRow(m_rows, [this](int row, int32_t card, const QByteArray& tag) {
-            m_view.ShowStatus(QStringLiteral("Restarting device %1...").arg(card));
+            m_view.ShowStatus(QCoreApplication::translate("Run", "Restarting device %1...").arg(card));
             const int32_t result = RestartDevice(m_libs, tag, card);
             for (TDeviceReport& device : m_report.devices) {
                 if (device.row == row && !device.restartResult) {
@@ -188,16 +188,21 @@ private:
     bool m_closeSeen = false;
 };
 
+QString FailureText()
+{
+    return QCoreApplication::translate("Run", "Failure!");
+}
+
 void ShowResult(TRunView& view, bool success, bool powerCycle)
 {
     if (!success) {
-        view.ShowStatus(QStringLiteral("Failure!"));
+        view.ShowStatus(FailureText());
         view.ProcessMessages();
         platform::Beep(kFailureHz, kFailureMs);
         view.RunFailed(powerCycle);
         return;
     }
-    view.ShowStatus(QStringLiteral("Success!"));
+    view.ShowStatus(QCoreApplication::translate("Run", "Success!"));
     view.ProcessMessages();
     PlaySuccessTones();
     view.RunSucceeded(powerCycle);
@@ -231,9 +236,9 @@ bool RunUpdate(const TDeviceLibs& libs, const TRunRows& rows, TRunView& view, TR
         // No sleep or shutdown while devices are programmed and restarted. Let go
         // before the result: the power-cycle notice asks the user to shut down.
         platform::TSleepInhibitor noSleep(view.NativeWindow(), QCoreApplication::applicationName(),
-                                          QStringLiteral("Updating device firmware"),
+                                          QCoreApplication::translate("Run", "Updating device firmware"),
                                           [&view](const QString& line) { view.Notice(line); });
-        view.ShowStatus(QStringLiteral("Programming..."));
+        view.ShowStatus(QCoreApplication::translate("Run", "Programming..."));
         view.ShowProgress(TRunProgress::Empty());
         libs.register_printf_callback_zentu(&PrintfCallback);
         libs.register_printf_callback(&PrintfCallback);
@@ -254,14 +259,14 @@ bool RunUpdate(const TDeviceLibs& libs, const TRunRows& rows, TRunView& view, TR
     } catch (const std::exception& e) {
         error = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        error = QStringLiteral("An unexpected error ended the update run.");
+        error = QCoreApplication::translate("Run", "An unexpected error ended the update run.");
     }
     // An error is not dropped: the user would see a run that never ends.
     if (!error.isNull()) {
         outcome.success = false;
         outcome.powerCycle = state.powerCycle;
         outcome.error = error;
-        view.ShowStatus(QStringLiteral("Failure!"));
+        view.ShowStatus(FailureText());
         view.RunStopped(error);
         record.Finish(QStringLiteral("Failure!"), state.powerCycle, error);
         view.ProcessMessages();
@@ -270,6 +275,12 @@ bool RunUpdate(const TDeviceLibs& libs, const TRunRows& rows, TRunView& view, TR
         return false;
     }
     return outcome.success;
+}
+
+QString PowerCycleNotice()
+{
+    return QCoreApplication::translate("Run", "When updating Talvex, a complete shutdown of the computer is "
+                                              "required in order to power cycle the Talvex.");
 }
 
 } // namespace update

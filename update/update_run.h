@@ -106,7 +106,7 @@ public:
     // after an error.
     virtual void ProcessMessages() = 0;
     // After "Success!" and its tones. powerCycle: a card was programmed from
-    // the "pcie" folder, and kPowerCycleNotice is to be shown.
+    // the "pcie" folder, and PowerCycleNotice() is to be shown.
     virtual void RunSucceeded(bool powerCycle) = 0;
     // After "Failure!" and its tone (or the error that ended the run): a card
     // programmed from "pcie" earlier in the run needs its power cycle all the same.
@@ -135,8 +135,8 @@ public:
     }
 };
 
-inline const QString kPowerCycleNotice = QStringLiteral(
-    "When updating Talvex, a complete shutdown of the computer is required in order to power cycle the Talvex.");
+// In the user's language, so asked for when it is shown.
+QString PowerCycleNotice();
 
 // The devices of a run to check after the restart: those whose programming
 // call returned 0, with what the rows say of them.

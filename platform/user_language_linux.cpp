@@ -1,0 +1,10 @@
+#include "platform/user_language.h"
+
+namespace platform {
+
+QStringList UiLanguages()
+{
+    return UiLanguagesFromEnvironment([](const char* name) { return qEnvironmentVariable(name); });
+}
+
+} // namespace platform
