@@ -161,6 +161,11 @@ private slots:
 
     void textsFitTheirControls()
     {
+#ifdef Q_OS_WIN
+        // Under Wine the offscreen platform draws with Debian's DejaVu fonts,
+        // wider than Windows' own: even English would not fit. Linux checks it.
+        QSKIP("the fit depends on the system's fonts; checked on Linux");
+#endif
         QFETCH(QString, language);
         Use(language);
         FakeBus::Reset();
