@@ -404,4 +404,4 @@ private slots:
 };
 
 QTEST_MAIN(TstUpdateConfirm)
-#include "tst_update_confirm.moc"
+#include "tst_cli_confirm.moc"
