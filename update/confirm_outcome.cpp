@@ -63,7 +63,7 @@ std::optional<TConfirmDecision> JudgeListing(const TConfirmTarget& target, const
     return TConfirmDecision{target, same ? TConfirmOutcome::Confirmed : TConfirmOutcome::NotTaken, reported};
 }
 
-TConfirmWatch::TConfirmWatch(QList<TConfirmTarget> targets, int timeoutMs) : m_timeoutMs(timeoutMs)
+TConfirmWatch::TConfirmWatch(const QList<TConfirmTarget>& targets, int timeoutMs) : m_timeoutMs(timeoutMs)
 {
     m_clock.start();
     for (const TConfirmTarget& target : targets) {

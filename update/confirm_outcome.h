@@ -58,7 +58,7 @@ std::optional<TConfirmDecision> JudgeListing(const TConfirmTarget& target,
 // it shows, the deadline those never shown. A "pcie" target is decided at once.
 class TConfirmWatch {
 public:
-    TConfirmWatch(QList<TConfirmTarget> targets, int timeoutMs = kConfirmTimeoutMs);
+    TConfirmWatch(const QList<TConfirmTarget>& targets, int timeoutMs = kConfirmTimeoutMs);
 
     // The decisions of this listing, in target order; each target is decided once.
     QList<TConfirmDecision> Seen(const QList<devices::TListedDevice>& listing);
