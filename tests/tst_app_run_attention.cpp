@@ -7,6 +7,7 @@
 #include "app/run_attention.h"
 #include "platform/taskbar.h"
 #include "tests/support/update_run_world.h"
+#include "tests/support/user_elsewhere.h"
 
 #include <QWindow>
 
@@ -49,35 +50,9 @@ class TstAppRunAttention : public QObject {
     run_world::TWorld m_world;
     QStringList m_calls;
     int m_taskbarsMade = 0;
-    std::unique_ptr<QWindow> m_otherProgram; // stands for the window of another program
+    run_world::TUserElsewhere m_user{m_world};
 
     TMainForm& Form() { return *m_world.form; }
-
-    // The user works in another program: no window of this one is active.
-    bool UserLeaves()
-    {
-        m_otherProgram = std::make_unique<QWindow>();
-        m_otherProgram->show();
-        m_otherProgram->requestActivate();
-        return QTest::qWaitFor([] { return QApplication::activeWindow() == nullptr; });
-    }
-
-    bool UserComesBack()
-    {
-        Form().activateWindow();
-        return QTest::qWaitFor([this] { return Form().isActiveWindow(); });
-    }
-
-    void StartWithAllTicked(const QString& cards, const QStringList& packages)
-    {
-        QString error;
-        QVERIFY2(m_world.Start(cards, packages, error), qPrintable(error));
-        QList<int> all;
-        for (int i = 0; i < Form().ListView->topLevelItemCount(); ++i)
-            all << i;
-        m_world.TickAndGoToUpdatePage(all);
-        QVERIFY(UserComesBack());
-    }
 
 private slots:
     void init()
@@ -91,7 +66,7 @@ private slots:
     void cleanup()
     {
         m_world.Stop();
-        m_otherProgram.reset();
+        m_user.Reset();
         TRunAttention::SetTaskbarFactory({});
         m_calls.clear();
         m_taskbarsMade = 0;
@@ -136,19 +111,19 @@ private slots:
         QFETCH(bool, userElsewhere);
         QFETCH(QStringList, calls);
         QFETCH(QStringList, afterBack);
-        StartWithAllTicked(cards, packages);
+        m_user.StartWithAllTicked(cards, packages);
         if (userElsewhere)
-            QVERIFY(UserLeaves());
+            QVERIFY(m_user.Leaves());
 
         Form().ProgramBtnClick();
         QCOMPARE(m_calls, calls);
 
         m_calls.clear();
-        QVERIFY(UserComesBack());
+        QVERIFY(m_user.ComesBack());
         QTRY_COMPARE(m_calls, afterBack);
         // Nothing more when the user leaves and comes back again.
-        QVERIFY(UserLeaves());
-        QVERIFY(UserComesBack());
+        QVERIFY(m_user.Leaves());
+        QVERIFY(m_user.ComesBack());
         QTest::qWait(50);
         QCOMPARE(m_calls, afterBack);
         QCOMPARE(m_taskbarsMade, 1);
@@ -158,10 +133,10 @@ private slots:
     // the result before it, not once it is answered.
     void notifiedBeforeThePowerCycleBox()
     {
-        StartWithAllTicked(Card("zmely_usb", 0, "11 22"), {"pcie:11:22"});
+        m_user.StartWithAllTicked(Card("zmely_usb", 0, "11 22"), {"pcie:11:22"});
         QStringList callsAtBox;
         SetInformationHandler([&](QWidget*, const QString&, const QString&) { callsAtBox = m_calls; });
-        QVERIFY(UserLeaves());
+        QVERIFY(m_user.Leaves());
 
         Form().ProgramBtnClick();
 
@@ -174,8 +149,8 @@ private slots:
     // the user came back: the first result gives way, and the second is told once.
     void nextRunClearsTheLastResult()
     {
-        StartWithAllTicked(Card("zmelf_pcie", 0, "11 22"), {"mzentu:11:22"});
-        QVERIFY(UserLeaves());
+        m_user.StartWithAllTicked(Card("zmelf_pcie", 0, "11 22"), {"mzentu:11:22"});
+        QVERIFY(m_user.Leaves());
         Form().ProgramBtnClick();
         QVERIFY(Form().ProgramBtn->isEnabled()); // nothing was programmed: it can start again
         m_calls.clear();

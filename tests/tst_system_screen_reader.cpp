@@ -224,7 +224,7 @@ private:
 
     void FindWindow(const QProcess& gui, TWindow& window)
     {
-        window.app = FindApplication(gui);
+        window.app = FindApplication(gui, QStringLiteral("Next >>"));
         QVERIFY2(window.app, "the program did not show up on the accessibility bus");
         AtspiAccessible* app = window.app.get();
         // Every read asks the program, as the window changes under the reader.
@@ -255,29 +255,6 @@ private:
         QCOMPARE(
             ReadUntilIs([&] { return Name(window.status.get()); }, QStringLiteral("Ready to start programming...")),
             QStringLiteral("Ready to start programming..."));
-    }
-
-    // The program's application on the desktop, once it has registered.
-    TAccessible FindApplication(const QProcess& gui)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        TAccessible desktop(atspi_get_desktop(0));
-        while (clock.elapsed() < kPatienceMs && gui.state() == QProcess::Running) {
-            GError* error = nullptr;
-            const gint count = atspi_accessible_get_child_count(desktop.get(), &error);
-            g_clear_error(&error);
-            for (gint i = 0; i < count; ++i) {
-                TAccessible app(atspi_accessible_get_child_at_index(desktop.get(), i, &error));
-                g_clear_error(&error);
-                if (app && atspi_accessible_get_process_id(app.get(), &error) == guint(gui.processId()) &&
-                    Find(app.get(), ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Next >>")))
-                    return app;
-                g_clear_error(&error);
-            }
-            Pump();
-        }
-        return nullptr;
     }
 
     // What the events from object whose type contains typePart carried, in the order they came.

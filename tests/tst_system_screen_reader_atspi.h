@@ -7,6 +7,7 @@
 #include <atspi/atspi.h>
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QString>
 #include <QtTest>
 
@@ -167,4 +168,28 @@ inline bool WaitUntil(const std::function<bool()>& done)
 {
     return ReadUntilIs([&done] { return done() ? QStringLiteral("yes") : QStringLiteral("no"); },
                        QStringLiteral("yes")) == QLatin1String("yes");
+}
+
+// The program's application on the desktop, once it shows a button named next
+// (it has registered and built its first page); none when the program ended.
+inline TAccessible FindApplication(const QProcess& gui, const QString& next)
+{
+    QElapsedTimer clock;
+    clock.start();
+    TAccessible desktop(atspi_get_desktop(0));
+    while (clock.elapsed() < kPatienceMs && gui.state() == QProcess::Running) {
+        GError* error = nullptr;
+        const gint count = atspi_accessible_get_child_count(desktop.get(), &error);
+        g_clear_error(&error);
+        for (gint i = 0; i < count; ++i) {
+            TAccessible app(atspi_accessible_get_child_at_index(desktop.get(), i, &error));
+            g_clear_error(&error);
+            if (app && atspi_accessible_get_process_id(app.get(), &error) == guint(gui.processId()) &&
+                Find(app.get(), ATSPI_ROLE_PUSH_BUTTON, next))
+                return app;
+            g_clear_error(&error);
+        }
+        Pump();
+    }
+    return nullptr;
 }

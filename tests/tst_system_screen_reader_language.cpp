@@ -138,30 +138,6 @@ private slots:
         QVERIFY2(gui.waitForFinished(15000), "the program did not end after its Close button");
         QCOMPARE(gui.exitCode(), 0);
     }
-
-private:
-    // The program's application on the desktop, once it shows a button named next.
-    static TAccessible FindApplication(const QProcess& gui, const QString& next)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        TAccessible desktop(atspi_get_desktop(0));
-        while (clock.elapsed() < kPatienceMs && gui.state() == QProcess::Running) {
-            GError* error = nullptr;
-            const gint count = atspi_accessible_get_child_count(desktop.get(), &error);
-            g_clear_error(&error);
-            for (gint i = 0; i < count; ++i) {
-                TAccessible app(atspi_accessible_get_child_at_index(desktop.get(), i, &error));
-                g_clear_error(&error);
-                if (app && atspi_accessible_get_process_id(app.get(), &error) == guint(gui.processId()) &&
-                    Find(app.get(), ATSPI_ROLE_PUSH_BUTTON, next))
-                    return app;
-                g_clear_error(&error);
-            }
-            Pump();
-        }
-        return nullptr;
-    }
 };
 
 QTEST_GUILESS_MAIN(TstSystemScreenReaderLanguage)

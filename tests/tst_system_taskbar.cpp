@@ -10,6 +10,7 @@
 #include "tests/support/session_bus.h"
 #include "tests/support/test_support.h"
 #include "tests/support/update_run_world.h"
+#include "tests/support/user_elsewhere.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -59,7 +60,7 @@ class TstSystemTaskbar : public QObject {
     TSessionBus m_bus;
     QProcess m_daemon; // python-dbusmock's notification daemon
     run_world::TWorld m_world;
-    std::unique_ptr<QWindow> m_otherProgram;
+    run_world::TUserElsewhere m_user{m_world};
     QStringList m_launcher; // the Update signals heard
 
     TMainForm& Form() { return *m_world.form; }
@@ -108,31 +109,6 @@ class TstSystemTaskbar : public QObject {
         return taken;
     }
 
-    bool UserLeaves()
-    {
-        m_otherProgram = std::make_unique<QWindow>();
-        m_otherProgram->show();
-        m_otherProgram->requestActivate();
-        return QTest::qWaitFor([] { return QApplication::activeWindow() == nullptr; });
-    }
-
-    bool UserComesBack()
-    {
-        Form().activateWindow();
-        return QTest::qWaitFor([this] { return Form().isActiveWindow(); });
-    }
-
-    void StartWithAllTicked(const QString& cards, const QStringList& packages)
-    {
-        QString error;
-        QVERIFY2(m_world.Start(cards, packages, error), qPrintable(error));
-        QList<int> all;
-        for (int i = 0; i < Form().ListView->topLevelItemCount(); ++i)
-            all << i;
-        m_world.TickAndGoToUpdatePage(all);
-        QVERIFY(UserComesBack());
-    }
-
 private slots:
     void OnLauncherUpdate(const QDBusMessage& signal) { m_launcher << LauncherLine(signal); }
 
@@ -175,7 +151,7 @@ private slots:
     void cleanup()
     {
         m_world.Stop();
-        m_otherProgram.reset();
+        m_user.Reset();
         // A window that goes takes its bar off the launcher: heard here, not in the next test.
         QTest::qWait(200);
     }
@@ -216,16 +192,16 @@ private slots:
         QFETCH(QStringList, launcher);
         QFETCH(QStringList, notifications);
         QFETCH(QStringList, afterBack);
-        StartWithAllTicked(cards, kTwoPackages);
+        m_user.StartWithAllTicked(cards, kTwoPackages);
         if (userElsewhere)
-            QVERIFY(UserLeaves());
+            QVERIFY(m_user.Leaves());
 
         Form().ProgramBtnClick();
 
         QTRY_COMPARE(m_launcher, launcher);
         QTRY_COMPARE(Notifications(), notifications);
         m_launcher.clear();
-        QVERIFY(UserComesBack());
+        QVERIFY(m_user.ComesBack());
         QTRY_COMPARE(m_launcher, afterBack);
         // Nothing else comes: one notification per run.
         QTest::qWait(200);
@@ -243,13 +219,13 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", savedRuntime); });
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
-        StartWithAllTicked(kTwoDevices, kTwoPackages);
-        QVERIFY(UserLeaves());
+        m_user.StartWithAllTicked(kTwoDevices, kTwoPackages);
+        QVERIFY(m_user.Leaves());
 
         Form().ProgramBtnClick();
 
         QCOMPARE(Form().StatusText->text(), QStringLiteral("Success!"));
-        QVERIFY(UserComesBack());
+        QVERIFY(m_user.ComesBack());
         m_world.Stop();
         QTest::qWait(200);
         QCOMPARE(m_launcher, QStringList());
@@ -264,13 +240,13 @@ private slots:
         QString error;
         QVERIFY2(mute.Start(error), qPrintable(error));
         qputenv("DBUS_SESSION_BUS_ADDRESS", mute.Address());
-        StartWithAllTicked(kTwoDevices, kTwoPackages);
-        QVERIFY(UserLeaves());
+        m_user.StartWithAllTicked(kTwoDevices, kTwoPackages);
+        QVERIFY(m_user.Leaves());
         QElapsedTimer elapsed;
         elapsed.start();
 
         Form().ProgramBtnClick();
-        QVERIFY(UserComesBack());
+        QVERIFY(m_user.ComesBack());
         m_world.Stop();
 
         // Waiting for the bus would take its 25 s default timeout at least.
