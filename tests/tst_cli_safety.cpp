@@ -46,13 +46,13 @@ void IgnoreHangUp(QProcess& process)
 {
     process.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
 }
-#endif
 
 QString ReadText(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
+#endif
 
 } // namespace
 
