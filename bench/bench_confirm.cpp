@@ -1,7 +1,9 @@
 // How long the check after the restart takes beyond the time a device is away:
 // from the restart call to the outcome, for simulated devices that come back
-// after reappear_ms. The wait lists once a second, so the outcome should come
-// at most one poll interval after the device is back. Also printed: how many
+// after reappear_ms. The simulator sends no device notices, so this is the
+// poll's bound: the wait lists once a second, and the outcome should come at
+// most one poll interval after the device is back (a real device's notice
+// brings it sooner). Also printed: how many
 // listings the wait made (each one costs CAN library calls).
 // Usage: bench_confirm [runs]   (default 3)
 

@@ -1,6 +1,8 @@
 #pragma once
 // Tells the window that the set of attached devices may have changed.
 
+#include "platform/device_notices.h" // kDeviceQuietTimeMs
+
 #include <QObject>
 
 #include <functional>
@@ -9,17 +11,10 @@ class QWidget;
 
 namespace platform {
 
-// On Linux one plug gives a burst of 5 to 10 notices while the kernel is
-// still binding drivers; they count once, when no further notice has come for
-// this long. Long enough to span a USB device's interfaces and driver binds,
-// short enough that the list follows the hand at once.
-inline constexpr int kDeviceQuietTimeMs = 300;
-
 // Calls onChange on the GUI thread when devices come or go.
 // Windows: once for every WM_DEVICECHANGE of the given window (result 1),
 // from the message loop after the message has been answered.
-// Linux: usb and pci devices added, removed, bound or unbound, once per burst
-// (see kDeviceQuietTimeMs); other subsystems and "change" events never count.
+// Linux: as TDeviceNotices (the window plays no part).
 class TDeviceNotifier : public QObject {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #include "update/confirm_wait.h"
 
+#include "platform/device_notices.h"
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -103,6 +105,8 @@ QList<TConfirmDecision> TConfirmWait::Run()
         showWaiting();
     });
     m_wake = [&poll] { poll.start(0); };
+    // A device back from its restart is listed at once, not at the next poll.
+    const platform::TDeviceNotices notices([this] { Wake(); });
     // The countdown shows from the first look on, after the first listing.
     poll.start(0); // a device that is back at once needs no wait
     look.start();

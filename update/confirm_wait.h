@@ -35,7 +35,8 @@ public:
     // devices not yet listed undecided (watch.Open() has them).
     QList<TConfirmDecision> Run();
 
-    // A device notice: list at once rather than at the next poll.
+    // A device notice: list at once rather than at the next poll. Run()
+    // follows the system's notices itself (platform::TDeviceNotices).
     void Wake();
     // How many listings the wait made.
     int Listings() const { return m_listings; }
