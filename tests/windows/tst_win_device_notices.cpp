@@ -4,11 +4,8 @@
 // message; the wait for restarted devices lists them at once on such a notice.
 
 #include "platform/device_notices.h"
-#include "tests/support/sim_fixture.h"
-#include "update/confirm_wait.h"
+#include "tests/support/notice_wait.h"
 
-#include <QElapsedTimer>
-#include <QTimer>
 #include <QtTest>
 
 #include <string_view>
@@ -84,33 +81,11 @@ private slots:
     // only through the notice.
     void confirmWait_listsAtOnceOnANotice()
     {
-        const int awayMs = 500;
-        const int timeoutMs = 30000;
-        QVERIFY2(SimFixture::Reset(QStringLiteral("[card]\nname = Quorin USB/2 back\ndriver = zmely_usb\n"
-                                                  "card_number = 0\nserial = 210417\nfirmware = 3.12.415\n"
-                                                  "identity = 11 22\nreappear_ms = %1\n")
-                                       .arg(awayMs)),
-                 qPrintable(SimFixture::LastError()));
-        const TDeviceLibs& libs = SimFixture::Libs();
-        libs.busUnloadLibrary();
-        libs.busInitializeLibrary();
-        libs.cleanup_and_reset_zentu("zmely", 0); // away for awayMs
-        update::TConfirmWatch watch({update::TConfirmTarget{0, QStringLiteral("210417"), QString(),
-                                                            QStringLiteral("3.12.415"), QString(), false}},
-                                    timeoutMs);
-        update::TConfirmWait wait(libs, QStringLiteral("."), watch, {}, 10 * timeoutMs);
-        QTimer::singleShot(2 * awayMs, [] { SendMessageW(NoticeWindow(), WM_DEVICECHANGE, kDevNodesChanged, 0); });
-        QElapsedTimer clock;
-        clock.start();
-
-        const QList<update::TConfirmDecision> decisions = wait.Run();
-
-        QCOMPARE(decisions.size(), 1);
-        QCOMPARE(decisions.first().outcome, update::TConfirmOutcome::Confirmed);
-        if (wait.Listings() == 1)
+        const notice_wait::TResult result =
+            notice_wait::RunWokenBy([] { SendMessageW(NoticeWindow(), WM_DEVICECHANGE, kDevNodesChanged, 0); });
+        if (result.TooBusy())
             QSKIP("a machine this busy made the first listing after the device was back");
-        QCOMPARE(wait.Listings(), 2); // at the start (still away), then on the notice
-        QVERIFY2(clock.elapsed() < timeoutMs, "the wait ran to its deadline: the notice did not wake it");
+        QVERIFY2(result.Fault().isEmpty(), qPrintable(result.Fault()));
     }
 };
 
