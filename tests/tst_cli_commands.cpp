@@ -99,12 +99,7 @@ private slots:
             const QJsonObject device = value.toObject();
             QCOMPARE(device.keys(), QStringList({"card", "channel", "device", "driver", "firmware", "last_update",
                                                  "newer", "package_folder", "package_version", "serial"}));
-#ifdef Q_OS_WIN
-            // Wine sets LOCALAPPDATA from its prefix: other tests' runs of the demo's serials show here.
-            QVERIFY(device["last_update"].isNull() || device["last_update"].isObject());
-#else
             QVERIFY(device["last_update"].isNull()); // nothing recorded in this world
-#endif
             fromJson << QStringList{device["device"].toString(), QString::number(device["serial"].toInteger()),
                                     device["firmware"].toString(), device["package_version"].toString(),
                                     device["package_folder"].toString()}
@@ -325,7 +320,7 @@ private slots:
         const TCliResult result = world.Run(arguments);
 
         QCOMPARE(result.exitCode, exitCode);
-        const QDir runs(world.Folder() + "/state/zentuflash/runs");
+        const QDir runs(world.RunsFolder());
         const QStringList records = runs.entryList({QStringLiteral("*.log")});
         QCOMPARE(records.size(), 1);
         const QStringList lines = ReadText(runs.filePath(records.first())).split(QLatin1Char('\n'));
@@ -629,7 +624,7 @@ private slots:
         QSKIP("Wine sets LOCALAPPDATA from its prefix, so the runs of every test share one history there.");
 #endif
         TCliWorld world;
-        const QString path = world.Folder() + "/state/zentuflash/runs/history.jsonl";
+        const QString path = world.RunsFolder() + "/history.jsonl";
         QVERIFY(QDir().mkpath(path)); // a folder where the file should be
 
         const TCliResult result = world.Run({"history"});
@@ -688,7 +683,7 @@ private slots:
         QCOMPARE(newest["result"].toString(), QStringLiteral("programmed"));
         QCOMPARE(newest["return_code"].toInt(-1), 0);
         // The record the history names holds the run's rows.
-        const QString record = world.Folder() + "/state/zentuflash/runs/" + newest["record"].toString();
+        const QString record = world.RunsFolder() + "/" + newest["record"].toString();
         QVERIFY2(ReadText(record).contains("Simulated CAN interface, serial 100011, firmware 1.0.0, package 7.7.7"),
                  qPrintable(record));
 

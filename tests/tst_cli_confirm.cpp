@@ -51,14 +51,9 @@ devices::TListedDevice Listed(const QString& serial, const QString& firmware)
     return device;
 }
 
-QString RunsFolder(const TCliWorld& world)
-{
-    return world.Folder() + QStringLiteral("/state/zentuflash/runs");
-}
-
 QList<QJsonObject> History(const TCliWorld& world)
 {
-    return update::ReadHistory(RunsFolder(world) + QStringLiteral("/history.jsonl"), std::nullopt);
+    return update::ReadHistory(world.RunsFolder() + QStringLiteral("/history.jsonl"), std::nullopt);
 }
 
 } // namespace
@@ -241,7 +236,6 @@ private slots:
                              .section(QLatin1Char(' '), 0, 1)),
                      qPrintable(recorded));
         // So does the history beside it: the device's entry of this run carries it.
-        // (Under Wine the runs of every test share one folder: found by the record.)
         const QList<QJsonObject> history = update::ReadHistory(
             QFileInfo(record).dir().filePath(QStringLiteral("history.jsonl")), QStringLiteral("100011"));
         const auto entry = std::find_if(history.begin(), history.end(), [&](const QJsonObject& line) {
@@ -288,9 +282,6 @@ private slots:
 
     void pendingPowerCycle()
     {
-#ifdef Q_OS_WIN
-        QSKIP("Wine sets LOCALAPPDATA from its prefix, so the runs of every test share one history there.");
-#endif
         QFETCH(bool, keepsFirmware);
         QFETCH(bool, startedSince);
         QFETCH(QString, resolved);
@@ -305,7 +296,7 @@ private slots:
         QCOMPARE(History(world).first()["outcome"].toString(), QStringLiteral("pending-power-cycle"));
         if (startedSince) {
             // As if the computer had been shut down after the update.
-            const QString path = RunsFolder(world) + QStringLiteral("/history.jsonl");
+            const QString path = world.RunsFolder() + QStringLiteral("/history.jsonl");
             QString text = ReadText(path);
             text.replace(QRegularExpression(QStringLiteral("\"time\":\"[^\"]*\"")),
                          QStringLiteral("\"time\":\"2000-01-01T00:00:00Z\""));
@@ -331,9 +322,9 @@ private slots:
         else
             QVERIFY2(text.out.contains("pending power cycle"), text.out.constData());
         // Resolved once: a second list writes no further line.
-        const QByteArray before = ReadText(RunsFolder(world) + QStringLiteral("/history.jsonl")).toUtf8();
+        const QByteArray before = ReadText(world.RunsFolder() + QStringLiteral("/history.jsonl")).toUtf8();
         QCOMPARE(world.Run({"list"}).exitCode, 0);
-        QCOMPARE(ReadText(RunsFolder(world) + QStringLiteral("/history.jsonl")).toUtf8(), before);
+        QCOMPARE(ReadText(world.RunsFolder() + QStringLiteral("/history.jsonl")).toUtf8(), before);
     }
 
     // Ctrl+C while one device is awaited: the wait ends, the outcome already

@@ -164,7 +164,7 @@ private slots:
                  QByteArray("zentuflash: Stopping after the device being programmed; no further device is started."));
         QCOMPARE(world.TraceCalls("DoProgram").size(), 0);
         QCOMPARE(world.TraceCalls("SetFilename").size(), 0); // the second device is not touched
-        const QDir runs(world.Folder() + QStringLiteral("/state/zentuflash/runs"));
+        const QDir runs(world.RunsFolder());
         const QStringList records = runs.entryList({QStringLiteral("*.log")});
         QCOMPARE(records.size(), 1);
         const QString record = ReadText(runs.filePath(records.first()));

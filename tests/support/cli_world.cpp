@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 
 #include <atomic>
@@ -82,9 +83,21 @@ QProcessEnvironment TCliWorld::Environment(const QString& trace) const
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
     // Run records and history of this world's runs alone.
     env.insert(QStringLiteral("XDG_STATE_HOME"), m_dir.filePath(QStringLiteral("state")));
+    // Wine sets it from its prefix for a program started from Linux only; a
+    // child of a Windows program inherits it.
+    env.insert(QStringLiteral("LOCALAPPDATA"), QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("state"))));
     for (const QString& name : overrides.keys())
         env.insert(name, overrides.value(name));
     return env;
+}
+
+QString TCliWorld::RunsFolder() const
+{
+#ifdef Q_OS_WIN
+    return m_dir.filePath(QStringLiteral("state/Quorin/zentuflash/runs"));
+#else
+    return m_dir.filePath(QStringLiteral("state/zentuflash/runs"));
+#endif
 }
 
 TCliResult TCliWorld::Run(const QStringList& arguments, const QString& program, int timeoutMs,

@@ -32,6 +32,8 @@ public:
     // 7.7.7, as run_world::WritePackage); false with the reason in error.
     bool Prepare(const QString& scenario, const QStringList& packages, QString& error);
     QString Folder() const { return m_dir.path(); }
+    // Where this world's runs leave their records and history.
+    QString RunsFolder() const;
     // The program's environment; trace names the simulator's trace file in the
     // folder. Variables in overrides come last and win.
     QProcessEnvironment Environment(const QString& trace = QStringLiteral("cli.trace")) const;
